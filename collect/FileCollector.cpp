@@ -1,0 +1,89 @@
+#include "FileCollector.h"
+
+#include "FolderListing.h"
+
+#include <deque>
+#include <unordered_map>
+
+namespace collect {
+
+namespace {
+
+constexpr std::string_view kInsertFile = "INSERT INTO データ (名称) VALUES (?) ;";
+
+/// The folders waiting to be walked, in the order of their rows. Walking a folder deletes every
+/// waiting row with its path, as "DELETE FROM データ WHERE 名称 = P" would.
+class FolderQueue {
+public:
+    void push(std::string path) {
+        queue_.push_back({std::move(path), generation_[path]});
+    }
+
+    /// The next folder to walk, or false when none is left.
+    bool pop(std::string& path) {
+        while (!queue_.empty()) {
+            Entry entry = std::move(queue_.front());
+            queue_.pop_front();
+            if (entry.generation != generation_[entry.path])
+                continue; // its row was deleted when an equal path was walked
+            // Every other row with this path that is waiting now goes with this walk.
+            ++generation_[entry.path];
+            path = std::move(entry.path);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        std::string path;
+        unsigned generation;
+    };
+    std::deque<Entry> queue_;
+    std::unordered_map<std::string, unsigned> generation_;
+};
+
+void takeFiles(store::Store& store, const std::string& folder, const FolderListing& listing,
+               const FilePattern& pattern) {
+    for (const std::string& name : listing.files) {
+        if (pattern.matches(name)) {
+            std::string path = folder + name;
+            store.Execute(kInsertFile, {path});
+        }
+    }
+}
+
+} // namespace
+
+std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
+                                      const FilePattern& pattern) {
+    std::vector<UnreadableFolder> unreadable;
+    auto list = [&](const std::string& path) {
+        FolderListing listing = listFolder(path);
+        // An empty path is the empty row of a list without folders: nothing to report.
+        if (listing.error != 0 && !path.empty())
+            unreadable.push_back({path, listing.error});
+        return listing;
+    };
+
+    auto transaction = store.transaction();
+    FolderQueue queue;
+    for (const CollectRoot& root : roots) {
+        if (root.recursive)
+            queue.push(root.path);
+        else
+            takeFiles(store, root.path, list(root.path), pattern);
+    }
+    std::string folder;
+    while (queue.pop(folder)) {
+        FolderListing listing = list(folder);
+        for (const std::string& name : listing.subFolders)
+            queue.push(folder + name + "/");
+        takeFiles(store, folder, listing, pattern);
+    }
+    transaction.commit();
+    store.OpenRecordset("SELECT 名称 FROM データ WHERE フラグ = 'Folder' ORDER BY ID;");
+    return unreadable;
+}
+
+} // namespace collect

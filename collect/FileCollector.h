@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FilePattern.h"
+
+#include "store/Store.h"
+
+#include <string>
+#include <vector>
+
+namespace collect {
+
+/// A folder to collect from: `path` ends in "/"; `recursive` takes in every folder below it.
+struct CollectRoot {
+    std::string path;
+    bool recursive = true;
+};
+
+/// A folder that could not be listed during a collection, with the error number.
+struct UnreadableFolder {
+    std::string path;
+    int error = 0;
+};
+
+/// Fills the work table `データ` with the files whose names match `pattern`.
+///
+/// The caller has emptied the table. Files of the roots that are not recursive come first, in
+/// the order of the roots; then the recursive roots are walked level by level, every level in
+/// the order its folders were found, and in each folder its sub-folders are queued before its
+/// files are taken. A folder still waiting when an equal path is walked is passed over, so a
+/// root listed twice is walked once. Folders that cannot be listed contribute nothing and are
+/// returned. All rows go in as one transaction; afterwards the store's cursor is empty.
+std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
+                                      const FilePattern& pattern);
+
+} // namespace collect

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace collect {
+
+/// The files and sub-folders directly inside one folder, each sorted by name in byte order.
+struct FolderListing {
+    std::vector<std::string> files;      ///< regular files, also through a symbolic link
+    std::vector<std::string> subFolders; ///< real folders only: a link to a folder is not entered
+    int error = 0;                       ///< the error number when the folder could not be read
+};
+
+/// Lists `folderPath` (hidden entries included). Names are bare names without a path.
+/// Named pipes, devices and sockets are left out, so no run ever opens one.
+FolderListing listFolder(const std::string& folderPath);
+
+} // namespace collect

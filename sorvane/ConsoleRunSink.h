@@ -1,0 +1,30 @@
+#pragma once
+
+#include "RunSink.h"
+
+#include <ostream>
+
+namespace sorvane {
+
+/// Shows a run on the command line: its messages on `out`, the problems on `err`, in English
+/// where the words are ours.
+class ConsoleRunSink : public RunSink {
+public:
+    ConsoleRunSink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    void message(const std::string& text, const std::string& title) override;
+    void contentNotEncodable(char32_t character) override;
+    void scratchNotWritable(const std::string& path, int error) override;
+    void progressRange(int, int) override {}
+    void progressValue(int) override {}
+    void problems(const std::vector<FileProblem>& problems) override;
+
+    bool hadProblems() const { return hadProblems_; }
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+    bool hadProblems_ = false;
+};
+
+} // namespace sorvane

@@ -1,0 +1,30 @@
+#include "LineMatcher.h"
+
+#include "store/Cp932.h"
+
+#include <algorithm>
+
+namespace sorvane {
+
+LineMatcher::LineMatcher(std::string code)
+    : code_(std::move(code)), lengthDecides_(store::Cp932::table().widthIsUniform()) {
+    auto encoded = store::Cp932::table().encode(code_);
+    if (!encoded.unencodable)
+        encoded_ = std::move(encoded.bytes);
+}
+
+bool LineMatcher::matches(std::string_view lineBytes) const {
+    if (encoded_) {
+        if (lineBytes == *encoded_)
+            return true;
+        // Every character has encodings of one length only, so a line of another length
+        // cannot decode to the code; and plain ASCII decodes to itself.
+        if (lengthDecides_ && lineBytes.size() != encoded_->size())
+            return false;
+        if (std::all_of(lineBytes.begin(), lineBytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return false;
+    }
+    return store::Cp932::table().decode(lineBytes) == code_;
+}
+
+} // namespace sorvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+/// One data row of the folder grid: a folder path and its sub-folder word.
+struct FolderRow {
+    std::string path;
+    std::string includeWord;
+};
+
+/// The settings of one update list as the main window shows them.
+struct ListSettings {
+    std::string startCode;
+    std::string endCode;
+    std::string content;
+    std::string extension;
+    std::vector<FolderRow> folderRows;
+};
+
+/// The word of a folder row that keeps sub-folders out.
+inline constexpr std::string_view kThisFolderOnly = "含まない";
+/// The word of a folder row that takes sub-folders in.
+inline constexpr std::string_view kWithSubFolders = "含む";
+
+} // namespace sorvane

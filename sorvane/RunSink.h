@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+/// A file or folder that a run could not handle as asked, and why.
+struct FileProblem {
+    enum class Kind {
+        FolderUnreadable, ///< a folder of the list could not be listed
+        FileUnreadable,   ///< a collected file could not be read
+        FileNotReplaced,  ///< the new content could not be put in place
+        Unterminated,     ///< a start code without an end code after it: the file was left as it was
+    };
+    Kind kind;
+    std::string path;
+    int error = 0; ///< the system's error number, where there is one
+};
+
+/// Where a run sends what a person should see: its messages, its progress, and at the end the
+/// files it could not handle. The window shows them; the command line prints them.
+class RunSink {
+public:
+    virtual ~RunSink() = default;
+
+    /// A message with one OK button, word for word as the run gives it.
+    virtual void message(const std::string& text, const std::string& title) = 0;
+
+    /// A content line holds a character that code page 932 cannot hold; nothing was written.
+    virtual void contentNotEncodable(char32_t character) = 0;
+
+    /// The scratch file for the content lines could not be written; nothing else was.
+    virtual void scratchNotWritable(const std::string& path, int error) = 0;
+
+    virtual void progressRange(int minimum, int maximum) = 0;
+    virtual void progressValue(int value) = 0;
+
+    /// Called once at the end of a run when some files or folders were not handled.
+    virtual void problems(const std::vector<FileProblem>& problems) = 0;
+};
+
+} // namespace sorvane

@@ -1,0 +1,198 @@
+#include "Cp932.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace store {
+
+namespace {
+
+constexpr char32_t kUndefined = 0xFFFFFFFF;
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+        if (handle_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("the C library has no converter from ") + from + " to " + to);
+    }
+    ~Iconv() { iconv_close(handle_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    /// Converts `in` completely or gives an empty result.
+    std::string convert(std::string_view in) {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        std::string out(16, '\0');
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char* dst = out.data();
+        std::size_t dstLeft = out.size();
+        if (iconv(handle_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0)
+            return {};
+        if (iconv(handle_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
+            return {};
+        out.resize(out.size() - dstLeft);
+        return out;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+char32_t oneCodePoint(const std::string& utf32le) {
+    if (utf32le.size() != 4)
+        return kUndefined;
+    auto byte = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(utf32le[i])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+} // namespace
+
+const Cp932& Cp932::table() {
+    static const Cp932 instance;
+    return instance;
+}
+
+Cp932::Cp932()
+    : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), toBytes_(new std::uint16_t[0x10000]()) {
+    Iconv decoder("UTF-32LE", "CP932");
+    std::map<char32_t, std::set<std::size_t>> widths;
+    for (int b = 0; b < 256; ++b) {
+        char byte = static_cast<char>(b);
+        single_[b] = isLead(static_cast<unsigned char>(b)) ? kUndefined
+                                                           : oneCodePoint(decoder.convert(std::string_view(&byte, 1)));
+        if (single_[b] != kUndefined)
+            widths[single_[b]].insert(1);
+    }
+    for (int i = 0; i < 256 * 256; ++i)
+        pairs_[i] = kUndefined;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isLead(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!isTrail(static_cast<unsigned char>(trail)))
+                continue;
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char32_t ch = oneCodePoint(decoder.convert(std::string_view(pair, 2)));
+            pairs_[lead * 256 + trail] = ch;
+            if (ch != kUndefined)
+                widths[ch].insert(2);
+        }
+    }
+
+    // The canonical encoding of each character is the one the C library writes, provided it
+    // reads back as the same character (which rules out look-alike fallbacks).
+    Iconv encoder("CP932", "UTF-32LE");
+    for (const auto& [ch, lengths] : widths) {
+        if (lengths.size() > 1)
+            widthIsUniform_ = false;
+        if (ch > 0xFFFF)
+            continue;
+        const char utf32[4] = {static_cast<char>(ch & 0xFF), static_cast<char>((ch >> 8) & 0xFF), 0, 0};
+        std::string bytes = encoder.convert(std::string_view(utf32, 4));
+        if (bytes.size() == 1 && single_[static_cast<unsigned char>(bytes[0])] == ch)
+            toBytes_[ch] = static_cast<unsigned char>(bytes[0]);
+        else if (bytes.size() == 2 &&
+                 pairs_[static_cast<unsigned char>(bytes[0]) * 256 + static_cast<unsigned char>(bytes[1])] == ch)
+            toBytes_[ch] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                                      static_cast<unsigned char>(bytes[1]));
+    }
+}
+
+std::string Cp932::decode(std::string_view bytes) const {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size();) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(single_[b]));
+            ++i;
+            continue;
+        }
+        char32_t ch;
+        if (isLead(b) && i + 1 < bytes.size() && isTrail(static_cast<unsigned char>(bytes[i + 1]))) {
+            ch = pairs_[b * 256 + static_cast<unsigned char>(bytes[i + 1])];
+            i += 2;
+        } else {
+            ch = single_[b];
+            ++i;
+        }
+        appendUtf8(out, ch == kUndefined ? kReplacement : ch);
+    }
+    return out;
+}
+
+Cp932::Encoded Cp932::encode(std::string_view utf8) const {
+    Encoded result;
+    result.bytes.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t ch = nextCodePoint(utf8, pos);
+        std::uint16_t code = ch <= 0xFFFF ? toBytes_[ch] : 0;
+        if (code == 0 && ch != 0) {
+            result.unencodable = ch;
+            result.bytes.clear();
+            return result;
+        }
+        if (code > 0xFF)
+            result.bytes.push_back(static_cast<char>(code >> 8));
+        result.bytes.push_back(static_cast<char>(code & 0xFF));
+    }
+    return result;
+}
+
+void appendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out.push_back(static_cast<char>(ch));
+    } else if (ch < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else if (ch < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+}
+
+char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char b = at(pos);
+    int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (length == 1) {
+        ++pos;
+        return b;
+    }
+    if (length == 0 || pos + length > text.size()) {
+        ++pos;
+        return 0xDC80 + b;
+    }
+    char32_t ch = b & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+        if ((at(pos + k) & 0xC0) != 0x80) {
+            ++pos;
+            return 0xDC80 + b;
+        }
+        ch = ch << 6 | (at(pos + k) & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ch < kMinimum[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+        ++pos;
+        return 0xDC80 + b;
+    }
+    pos += length;
+    return ch;
+}
+
+} // namespace store

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+/// Code page 932 (Shift_JIS as Windows writes it) to and from UTF-8.
+///
+/// Decoding never fails: a byte or byte pair that code page 932 does not define becomes U+FFFD.
+/// Encoding refuses a character that code page 932 cannot hold instead of substituting it,
+/// and never uses a look-alike fallback (U+00A5 is not written as 0x5C).
+/// Text that must come out unchanged is kept as its original bytes; only new text is encoded.
+class Cp932 {
+public:
+    /// The one shared, immutable conversion table.
+    static const Cp932& table();
+
+    std::string decode(std::string_view bytes) const;
+
+    struct Encoded {
+        std::string bytes;                      ///< valid when `unencodable` is empty
+        std::optional<char32_t> unencodable;    ///< the first character that cannot be written
+    };
+    Encoded encode(std::string_view utf8) const;
+
+    /// True when every character has encodings of one byte length only, so two texts whose
+    /// encodings differ in length can never decode to the same text.
+    bool widthIsUniform() const { return widthIsUniform_; }
+
+private:
+    Cp932();
+
+        std::unique_ptr<char32_t[]> single_;
+    std::unique_ptr<char32_t[]> pairs_; // lead * 256 + trail
+    bool widthIsUniform_ = true;
+    // Reverse map: U+0000..U+FFFF to the canonical bytes (0 = none; single bytes in the low byte).
+    std::unique_ptr<std::uint16_t[]> toBytes_;
+};
+
+/// Appends the UTF-8 form of `ch` to `out`.
+void appendUtf8(std::string& out, char32_t ch);
+
+/// Reads one code point from UTF-8 at `pos`, advancing it; an invalid byte reads as
+/// U+DC80 + byte so that any byte string maps to a distinct sequence.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
+} // namespace store

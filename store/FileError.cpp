@@ -1,0 +1,9 @@
+#include "FileError.h"
+
+#include <cstring>
+
+namespace store {
+
+std::string FileError::cause() const { return std::strerror(error); }
+
+} // namespace store

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "FileError.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace store {
+
+/// Owns one open file descriptor.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+    /// Closes the descriptor; gives the error number of a failed close, 0 otherwise.
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+/// Opens a regular file for reading. Anything else (a folder, a named pipe, a device) is
+/// refused without blocking, so no file put in place of another can hang a run.
+std::variant<FileHandle, FileError> openRegularFile(const std::string& path, struct stat& status);
+
+/// Reads up to `size` bytes, retrying after interruptions; gives -1 with errno set on failure.
+long readSome(int fd, char* data, std::size_t size);
+
+/// Writes all of `bytes`; gives 0 or the error number.
+int writeAll(int fd, std::string_view bytes);
+
+} // namespace store

@@ -1,0 +1,23 @@
+#include "InitStoreCommand.h"
+
+#include "Store.h"
+
+namespace store {
+
+int runInitStoreCommand(const ProgramFolder& folder, std::ostream& out, std::ostream& err) {
+    try {
+        StoreInitReport report = initializeStore(folder);
+        if (report.createdSettings)
+            out << "created " << folder.file(kSettingsFileName) << "\n";
+        if (report.createdStore)
+            out << "created " << folder.file(kStoreFileName) << "\n";
+        if (!report.createdStore)
+            out << folder.file(kStoreFileName) << " exists; left as it is\n";
+        return 0;
+    } catch (const StoreError& error) {
+        err << "sorry, " << error.what() << "\n";
+        return 2;
+    }
+}
+
+} // namespace store

@@ -1,0 +1,66 @@
+#include "LineReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+}
+
+std::variant<LineReader, FileError> LineReader::open(const std::string& path) {
+    struct stat status {};
+    auto opened = openRegularFile(path, status);
+    if (auto* error = std::get_if<FileError>(&opened))
+        return *error;
+    return LineReader(std::move(std::get<FileHandle>(opened)), path, status);
+}
+
+LineReader::LineReader(FileHandle file, std::string path, const struct stat& status)
+    : file_(std::move(file)), path_(std::move(path)), status_(status), buffer_(kBufferSize, '\0') {}
+
+bool LineReader::refill() {
+    begin_ = end_ = 0;
+    if (error_ != 0)
+        return false;
+    long got = readSome(file_.fd(), buffer_.data(), buffer_.size());
+    if (got < 0) {
+        error_ = errno;
+        return false;
+    }
+    end_ = static_cast<std::size_t>(got);
+    return got > 0;
+}
+
+bool LineReader::atEnd() { return begin_ == end_ && !refill(); }
+
+void LineReader::readLine(std::string& line) {
+    line.clear();
+    for (;;) {
+        const char* start = buffer_.data() + begin_;
+        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', end_ - begin_));
+        if (cr != nullptr) {
+            line.append(start, static_cast<std::size_t>(cr - start));
+            begin_ += static_cast<std::size_t>(cr - start) + 1;
+            if ((begin_ < end_ || refill()) && buffer_[begin_] == '\n')
+                ++begin_;
+            return;
+        }
+        line.append(start, end_ - begin_);
+        if (!refill())
+            return;
+    }
+}
+
+bool LineReader::rewind() {
+    if (lseek(file_.fd(), 0, SEEK_SET) != 0) {
+        error_ = errno;
+        return false;
+    }
+    begin_ = end_ = 0;
+    return error_ == 0;
+}
+
+} // namespace store

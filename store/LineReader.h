@@ -1,0 +1,49 @@
+#pragma once
+
+#include "FileHandle.h"
+
+#include <string>
+#include <variant>
+
+namespace store {
+
+/// Reads a text file one line at a time as raw bytes.
+///
+/// A line ends at CR or at CR LF; a lone LF is an ordinary character of the line. The last
+/// characters of a file form a last line when there is at least one, so a file that ends
+/// with a line end yields no extra empty line. Only regular files are opened.
+class LineReader {
+public:
+    static std::variant<LineReader, FileError> open(const std::string& path);
+
+    /// True when no character is left to read, or when reading failed (see `error`).
+    bool atEnd();
+
+    /// Reads the next line into `line`, without its line end. Call only while `atEnd` is false.
+    void readLine(std::string& line);
+
+    /// Starts again at the first line; false when the file cannot be rewound.
+    bool rewind();
+
+    /// The error number of a failed read, 0 while every read has succeeded.
+    int error() const { return error_; }
+
+    /// What the file was when it was opened (its device, inode and mode among others).
+    const struct stat& status() const { return status_; }
+
+    const std::string& path() const { return path_; }
+
+private:
+    LineReader(FileHandle file, std::string path, const struct stat& status);
+    bool refill();
+
+    FileHandle file_;
+    std::string path_;
+    struct stat status_ {};
+    std::string buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    int error_ = 0;
+};
+
+} // namespace store

@@ -1,0 +1,58 @@
+#include "LineWriter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace store {
+
+namespace {
+constexpr std::size_t kFlushAt = 64 * 1024;
+}
+
+std::variant<LineWriter, FileError> LineWriter::create(const std::string& path) {
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!file.isOpen())
+        return FileError{path, errno};
+    return LineWriter(std::move(file), path);
+}
+
+LineWriter::LineWriter(FileHandle file, std::string path) : file_(std::move(file)), path_(std::move(path)) {
+    buffer_.reserve(kFlushAt + 4096);
+}
+
+void LineWriter::writeLine(std::string_view bytes) {
+    buffer_.append(bytes);
+    buffer_.append("\r\n", 2);
+    flushIfFull();
+}
+
+void LineWriter::writeBytes(std::string_view bytes) {
+    buffer_.append(bytes);
+    flushIfFull();
+}
+
+void LineWriter::flushIfFull() {
+    if (buffer_.size() >= kFlushAt)
+        flush();
+}
+
+std::optional<FileError> LineWriter::flush() {
+    if (error_ == 0 && !buffer_.empty())
+        error_ = writeAll(file_.fd(), buffer_);
+    buffer_.clear();
+    if (error_ != 0)
+        return FileError{path_, error_};
+    return std::nullopt;
+}
+
+std::optional<FileError> LineWriter::close() {
+    auto failure = flush();
+    int closeError = file_.close();
+    if (failure)
+        return failure;
+    if (closeError != 0)
+        return FileError{path_, closeError};
+    return std::nullopt;
+}
+
+} // namespace store

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FileHandle.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace store {
+
+/// Writes a text file one line at a time; every line written ends with CR LF.
+/// Writes are buffered; the first failure is kept and reported by `close`.
+class LineWriter {
+public:
+    /// Creates the file, or cuts an existing one to empty.
+    static std::variant<LineWriter, FileError> create(const std::string& path);
+
+    /// Writes to an already open descriptor, named `path` in reports.
+    LineWriter(FileHandle file, std::string path);
+
+    LineWriter(LineWriter&&) noexcept = default;
+    LineWriter& operator=(LineWriter&&) noexcept = default;
+
+    void writeLine(std::string_view bytes);
+    void writeBytes(std::string_view bytes);
+
+    /// Writes what is buffered and closes the file; gives the first failure, if any.
+    std::optional<FileError> close();
+
+    /// Writes what is buffered and keeps the file open; gives the first failure, if any.
+    std::optional<FileError> flush();
+
+    int fd() const { return file_.fd(); }
+    const std::string& path() const { return path_; }
+
+private:
+    void flushIfFull();
+
+    FileHandle file_;
+    std::string path_;
+    std::string buffer_;
+    int error_ = 0;
+};
+
+} // namespace store

@@ -1,0 +1,244 @@
+#include "Store.h"
+
+#include "StoreSettings.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace store {
+
+namespace {
+
+constexpr const char* kTableNames[] = {"リスト", "フォルダ", "一括", "組", "データ"};
+
+constexpr const char* kSchema = "CREATE TABLE リスト (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
+                                "フラグ TEXT, 開始 TEXT, 終了 TEXT, コンテンツ TEXT);"
+                                "CREATE TABLE フォルダ (名称 TEXT NOT NULL, フォルダ TEXT NOT NULL, フラグ TEXT NOT NULL);"
+                                "CREATE TABLE 一括 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
+                                "フラグ TEXT NOT NULL);"
+                                "CREATE TABLE 組 (名称 TEXT NOT NULL, フォルダ TEXT NOT NULL);"
+                                "CREATE TABLE データ (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
+                                "フラグ TEXT);";
+
+struct Database {
+    sqlite3* handle = nullptr;
+    ~Database() {
+        if (handle != nullptr)
+            sqlite3_close_v2(handle);
+    }
+    sqlite3* release() { return std::exchange(handle, nullptr); }
+};
+
+std::string message(sqlite3* handle) { return handle != nullptr ? sqlite3_errmsg(handle) : "out of memory"; }
+
+/// Opens and keys the database file; gives the SQLite result code.
+int openKeyed(const std::string& path, const std::string& password, int flags, Database& database) {
+    int result = sqlite3_open_v2(path.c_str(), &database.handle, flags, nullptr);
+    if (result != SQLITE_OK)
+        return result;
+    result = sqlite3_key(database.handle, password.data(), static_cast<int>(password.size()));
+    if (result != SQLITE_OK)
+        return result;
+    sqlite3_busy_timeout(database.handle, 5000);
+    return SQLITE_OK;
+}
+
+} // namespace
+
+struct Store::Connection {
+    sqlite3* handle = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements;
+
+    ~Connection() {
+        for (auto& [sql, statement] : statements)
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(handle);
+    }
+
+    [[noreturn]] void fail(std::string_view sql) const {
+        throw StoreError("the store refused \"" + std::string(sql) + "\": " + message(handle));
+    }
+
+    void run(std::string_view sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(handle, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string text = error != nullptr ? error : message(handle);
+            sqlite3_free(error);
+            throw StoreError("the store refused \"" + std::string(sql) + "\": " + text);
+        }
+    }
+
+    /// The prepared statement for `sql`, reset, with `values` bound in order.
+    sqlite3_stmt* prepare(std::string_view sql, Values values) {
+        auto found = statements.find(sql);
+        if (found == statements.end()) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
+                SQLITE_OK)
+                fail(sql);
+            found = statements.emplace(std::string(sql), statement).first;
+        }
+        sqlite3_stmt* statement = found->second;
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(statement))
+            throw StoreError("wrong number of values for \"" + std::string(sql) + "\"");
+        int index = 1;
+        for (std::string_view value : values) {
+            if (sqlite3_bind_text(statement, index++, value.data(), static_cast<int>(value.size()),
+                                  SQLITE_TRANSIENT) != SQLITE_OK)
+                fail(sql);
+        }
+        return statement;
+    }
+};
+
+std::variant<Store, StoreOpenError> Store::open(const ProgramFolder& folder) {
+    std::string path = folder.file(kStoreFileName);
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return StoreOpenError{StoreProblem::Missing, path, std::strerror(errno)};
+        return StoreOpenError{StoreProblem::CannotOpen, path, std::strerror(errno)};
+    }
+    if (!S_ISREG(status.st_mode))
+        return StoreOpenError{StoreProblem::CannotOpen, path, "it is not a regular file"};
+    auto password = readStorePassword(folder);
+    if (auto* error = std::get_if<StoreOpenError>(&password))
+        return *error;
+
+    Database database;
+    if (openKeyed(path, std::get<std::string>(password), SQLITE_OPEN_READWRITE, database) != SQLITE_OK)
+        return StoreOpenError{StoreProblem::CannotOpen, path, message(database.handle)};
+
+    sqlite3_stmt* tables = nullptr;
+    int result = sqlite3_prepare_v2(database.handle, "SELECT name FROM sqlite_master WHERE type = 'table';", -1,
+                                    &tables, nullptr);
+    std::set<std::string> found;
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(tables);
+        if (result == SQLITE_ROW)
+            found.insert(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
+    }
+    sqlite3_finalize(tables);
+    if (result == SQLITE_NOTADB || result == SQLITE_CORRUPT)
+        return StoreOpenError{StoreProblem::NotAStore, path, message(database.handle)};
+    if (result != SQLITE_DONE)
+        return StoreOpenError{StoreProblem::CannotOpen, path, message(database.handle)};
+    for (const char* name : kTableNames) {
+        if (!found.contains(name))
+            return StoreOpenError{StoreProblem::TablesMissing, path, std::string("it has no table ") + name};
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->handle = database.release();
+    return Store(std::move(connection));
+}
+
+Store::Store(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+Store::~Store() = default;
+
+void Store::Execute(std::string_view sql, Values values) {
+    sqlite3_stmt* statement = connection_->prepare(sql, values);
+    int result = sqlite3_step(statement);
+    while (result == SQLITE_ROW)
+        result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (result != SQLITE_DONE)
+        connection_->fail(sql);
+}
+
+Cursor& Store::OpenRecordset(std::string_view sql, Values values) {
+    sqlite3_stmt* statement = connection_->prepare(sql, values);
+    int columns = sqlite3_column_count(statement);
+    std::vector<Cursor::Value> rows;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int column = 0; column < columns; ++column) {
+            if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+                rows.emplace_back(std::nullopt);
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                rows.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+            }
+        }
+    }
+    sqlite3_reset(statement);
+    if (result != SQLITE_DONE)
+        connection_->fail(sql);
+    cursor_ = Cursor(columns, std::move(rows));
+    return cursor_;
+}
+
+Transaction Store::transaction() { return Transaction(*this); }
+
+Transaction::Transaction(Store& store) : store_(&store) { store.connection_->run("BEGIN IMMEDIATE;"); }
+
+Transaction::Transaction(Transaction&& other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
+
+Transaction::~Transaction() {
+    if (store_ != nullptr)
+        sqlite3_exec(store_->connection_->handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    if (store_ == nullptr)
+        return;
+    store_->connection_->run("COMMIT;");
+    store_ = nullptr;
+}
+
+StoreInitReport initializeStore(const ProgramFolder& folder) {
+    StoreInitReport report;
+    int error = 0;
+    if (access(folder.file(kSettingsFileName).c_str(), F_OK) != 0) {
+        if (!createStoreSettings(folder, error))
+            throw StoreError("cannot create " + folder.file(kSettingsFileName) + ": " + std::strerror(error));
+        report.createdSettings = true;
+    }
+    std::string path = folder.file(kStoreFileName);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0)
+        return report;
+
+    auto password = readStorePassword(folder);
+    if (auto* problem = std::get_if<StoreOpenError>(&password))
+        throw StoreError(problem->describe());
+    // Built under a temporary name and linked into place only when complete, so that no
+    // half-made store is ever left where the programs look for one.
+    std::string building = path + ".new-" + std::to_string(getpid());
+    unlink(building.c_str());
+    {
+        Database database;
+        if (openKeyed(building, std::get<std::string>(password), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      database) != SQLITE_OK ||
+            sqlite3_exec(database.handle, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::string text = message(database.handle);
+            unlink(building.c_str());
+            throw StoreError("cannot create " + path + ": " + text);
+        }
+    }
+    if (link(building.c_str(), path.c_str()) != 0) {
+        int linkError = errno;
+        unlink(building.c_str());
+        if (linkError == EEXIST)
+            return report;
+        throw StoreError("cannot create " + path + ": " + std::strerror(linkError));
+    }
+    unlink(building.c_str());
+    report.createdStore = true;
+    return report;
+}
+
+} // namespace store

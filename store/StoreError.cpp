@@ -1,0 +1,23 @@
+#include "StoreError.h"
+
+namespace store {
+
+std::string StoreOpenError::describe() const {
+    switch (problem) {
+    case StoreProblem::Missing:
+        return "there is no store at " + path + " (create one with --init-store)";
+    case StoreProblem::SettingsMissing:
+        return "the store's settings file " + path + " is missing (--init-store creates it)";
+    case StoreProblem::SettingsUnreadable:
+        return "cannot read the store's password from " + path + ": " + detail;
+    case StoreProblem::CannotOpen:
+        return "cannot open the store " + path + ": " + detail;
+    case StoreProblem::NotAStore:
+        return path + " cannot be opened: the password in data.ini is wrong or the file is not a store";
+    case StoreProblem::TablesMissing:
+        return path + " is not a store of these programs: " + detail;
+    }
+    return path + ": " + detail;
+}
+
+} // namespace store

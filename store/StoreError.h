@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace store {
+
+/// Why the store could not be opened.
+enum class StoreProblem {
+    Missing,            ///< no data.mdb in the program folder
+    SettingsMissing,    ///< no data.ini beside it
+    SettingsUnreadable, ///< data.ini cannot be read, or names no password
+    CannotOpen,         ///< the file system refused the file
+    NotAStore,          ///< wrong password, or not a store at all
+    TablesMissing,      ///< a store without the tables that the programs use
+};
+
+struct StoreOpenError {
+    StoreProblem problem;
+    std::string path;   ///< the file concerned
+    std::string detail; ///< what the system said, in English
+
+    /// One sentence in English for the command line.
+    std::string describe() const;
+};
+
+/// A statement that the store refused (a full disk, a locked or read-only file, ...).
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace store
