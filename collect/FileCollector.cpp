@@ -16,7 +16,8 @@ constexpr std::string_view kInsertFile = "INSERT INTO データ (名称) VALUES 
 class FolderQueue {
 public:
     void push(std::string path) {
-        queue_.push_back({std::move(path), generation_[path]});
+        unsigned generation = generation_[path];
+        queue_.push_back({std::move(path), generation});
     }
 
     /// The next folder to walk, or false when none is left.

@@ -176,20 +176,20 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
     }
     if (length == 0 || pos + length > text.size()) {
         ++pos;
-        return 0xDC80 + b;
+        return 0xDC00 + b;
     }
     char32_t ch = b & (0xFF >> (length + 1));
     for (int k = 1; k < length; ++k) {
         if ((at(pos + k) & 0xC0) != 0x80) {
             ++pos;
-            return 0xDC80 + b;
+            return 0xDC00 + b;
         }
         ch = ch << 6 | (at(pos + k) & 0x3F);
     }
     static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
     if (ch < kMinimum[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
         ++pos;
-        return 0xDC80 + b;
+        return 0xDC00 + b;
     }
     pos += length;
     return ch;

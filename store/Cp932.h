@@ -45,7 +45,7 @@ private:
 void appendUtf8(std::string& out, char32_t ch);
 
 /// Reads one code point from UTF-8 at `pos`, advancing it; an invalid byte reads as
-/// U+DC80 + byte so that any byte string maps to a distinct sequence.
+/// U+DC00 + byte so that any byte string maps to a distinct sequence.
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
 
 } // namespace store

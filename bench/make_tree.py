@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Makes the inputs of the block replacement benchmark: a tree of HTML pages, a content
+file, and a sed program that does the same replacement as a run of the list.
+
+Everything is written in code page 932 with CR LF line ends, and the tree depends only on
+the counts and the seed, so two runs give the same bytes.
+
+  make_tree.py tree DIR --files N [--folders F] [--seed S]
+  make_tree.py content FILE
+  make_tree.py sed-script FILE --content FILE [--trailing-empty-line]
+"""
+
+import argparse
+import os
+import random
+import sys
+
+ENCODING = "cp932"
+START = "<!-- start -->"
+END = "<!-- end -->"
+
+# ソ, 表, 能 and 十 end in the byte 0x5C, which a byte-wise tool reads as a backslash.
+CONTENT_LINES = [
+    '<p class="notice">お知らせ：ソフトウェアの表示機能を更新しました。</p>',
+    '<p>対象：全ページ／問い合わせ先 <a href="/support/">サポート窓口</a> & 十月版</p>',
+    "<p>最終更新日　２０２４年１０月１日</p>",
+]
+
+SENTENCES = [
+    "本日は晴天なり。",
+    "吾輩は猫である。名前はまだ無い。",
+    "この製品の表示速度は従来の二倍になりました。",
+    "ソフトウェアの更新は毎月第二火曜日に行います。",
+    "お問い合わせは平日の午前九時から午後五時までです。",
+    "東京都千代田区丸の内一丁目一番一号",
+    "春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて。",
+    "新しい機能が追加されました。詳細は下記をご覧ください。",
+    "会員登録をすると、すべてのサービスをご利用いただけます。",
+    "個人情報の取り扱いについては、当社の方針に従います。",
+    "在庫状況は毎日午前十時に更新されます。",
+    "送料は全国一律五百円です。",
+    "ご注文から三営業日以内に発送いたします。",
+    "価格はすべて税込みで表示しています。",
+    "会社概要・沿革・事業内容",
+    "能力開発のための研修制度を設けています。",
+    "「ｶﾀｶﾅ」の半角表記も含まれます。",
+    "第３四半期の決算を発表しました（単位：百万円）。",
+    "①から⑩までの番号付き項目",
+    "株式会社　ソーテック・システムズ",
+]
+
+HEADINGS = ["製品情報", "お知らせ", "会社案内", "採用情報", "よくある質問", "サイトマップ", "ご利用ガイド"]
+
+OLD_BLOCK_LINES = [
+    "<p>旧バージョンのお知らせです。</p>",
+    "<p>このページは移転しました。</p>",
+    "<div class=\"old\">以前の案内文</div>",
+    "<p>メンテナンスのお知らせ（終了しました）</p>",
+    "<p>ソフト表示の旧仕様について</p>",
+    "",
+]
+
+# Lines that look like a marker to a careless reader but are not a line equal to it.
+NEAR_MISSES = [
+    "  " + START,
+    START + " ",
+    "<!-- start --><!-- end -->",
+    "<!-- START -->",
+    "<p>" + START + "</p>",
+]
+
+TARGET_BYTES = 4096
+
+
+def encode(text):
+    return text.encode(ENCODING)
+
+
+def crlf(lines):
+    return b"".join(encode(line) + b"\r\n" for line in lines)
+
+
+def folder_layout(folders):
+    """Relative folder paths at three depths, about `folders` of them in all."""
+    top, middle = 10, 10
+    leaves = max(1, round((folders - top - top * middle) / (top * middle)))
+    paths = []
+    for a in range(top):
+        first = f"sec{a:02d}"
+        paths.append(first)
+        for b in range(middle):
+            second = f"{first}/部門{b:02d}"
+            paths.append(second)
+            for c in range(leaves):
+                paths.append(f"{second}/p{c:03d}")
+    return paths
+
+
+def paragraph(rng):
+    text = "".join(rng.choice(SENTENCES) for _ in range(rng.randint(1, 4)))
+    return f"<p>{text}</p>"
+
+
+def page(rng, number, with_block):
+    heading = rng.choice(HEADINGS)
+    head = [
+        "<!DOCTYPE html>",
+        '<html lang="ja">',
+        "<head>",
+        '<meta charset="Shift_JIS">',
+        f"<title>{heading} - ページ{number}</title>",
+        "</head>",
+        "<body>",
+        f"<h1>{heading}</h1>",
+    ]
+    tail = ["</body>", "</html>"]
+    size = len(crlf(head)) + len(crlf(tail))
+    body = []
+    while size < TARGET_BYTES:
+        line = paragraph(rng) if rng.random() < 0.8 else f"<h2>{rng.choice(HEADINGS)}</h2>"
+        body.append(line)
+        size += len(encode(line)) + 2
+    if with_block:
+        old = [rng.choice(OLD_BLOCK_LINES) for _ in range(rng.randint(2, 5))]
+        at = rng.randint(0, len(body))
+        body[at:at] = [START] + old + [END]
+    elif rng.random() < 0.05:
+        body.insert(rng.randint(0, len(body)), rng.choice(NEAR_MISSES))
+    return crlf(head + body + tail)
+
+
+def make_tree(root, files, folders, seed):
+    rng = random.Random(seed)
+    paths = folder_layout(folders)
+    for path in paths:
+        os.makedirs(os.path.join(root, path), exist_ok=True)
+    order = paths[:]
+    rng.shuffle(order)
+    blocks = 0
+    total = 0
+    for number in range(files):
+        with_block = number % 2 == 0
+        data = page(rng, number, with_block)
+        folder = order[number % len(order)]
+        with open(os.path.join(root, folder, f"page{number:06d}.html"), "wb") as out:
+            out.write(data)
+        blocks += with_block
+        total += len(data)
+    print(f"files={files} blocks={blocks} folders={len(paths)} bytes={total}")
+
+
+def make_content(path):
+    with open(path, "wb") as out:
+        out.write(crlf(CONTENT_LINES))
+
+
+def sed_replacement(data):
+    """Escapes raw bytes for the right side of an s command run in the C locale."""
+    out = bytearray()
+    for byte in data:
+        if byte in b"\\/&":
+            out += b"\\"
+        out.append(byte)
+    return bytes(out)
+
+
+def make_sed_script(path, content_path, trailing_empty_line):
+    with open(content_path, "rb") as source:
+        lines = source.read().split(b"\r\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    if trailing_empty_line:
+        lines.append(b"")
+    start = b"/^" + encode(START) + b"\\r$/"
+    end = b"/^" + encode(END) + b"\\r$/"
+    appended = b"".join(b"\\n" + sed_replacement(line) + b"\\r" for line in lines)
+    # Inside each start..end range: the start line gets the content lines after it, every
+    # line before the end line goes.
+    script = (
+        start + b"," + end + b"{\n"
+        + start + b"{\n"
+        + b"s/$/" + appended + b"/\n"
+        + b"b\n"
+        + b"}\n"
+        + end + b"!d\n"
+        + b"}\n"
+    )
+    with open(path, "wb") as out:
+        out.write(script)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+    tree = commands.add_parser("tree")
+    tree.add_argument("root")
+    tree.add_argument("--files", type=int, required=True)
+    tree.add_argument("--folders", type=int)
+    tree.add_argument("--seed", type=int, default=20240601)
+    content = commands.add_parser("content")
+    content.add_argument("path")
+    sed = commands.add_parser("sed-script")
+    sed.add_argument("path")
+    sed.add_argument("--content", required=True)
+    sed.add_argument("--trailing-empty-line", action="store_true")
+    args = parser.parse_args(argv)
+
+    if args.command == "tree":
+        folders = args.folders if args.folders else max(1, args.files * 7 // 100)
+        make_tree(args.root, args.files, folders, args.seed)
+    elif args.command == "content":
+        make_content(args.path)
+    else:
+        make_sed_script(args.path, args.content, args.trailing_empty_line)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,95 @@
+#include "support/TempFolder.h"
+
+#include "sorvane/CommandLine.h"
+
+#include "store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace testing_support;
+
+namespace {
+
+class CommandLineTest : public testing::Test {
+protected:
+    CommandLineTest() : program_folder_(program_.path()) {}
+
+    int command(const std::vector<std::string>& arguments) {
+        out_.str("");
+        err_.str("");
+        return sorvane::runCommandLine(arguments, program_folder_, out_, err_);
+    }
+
+    /// Stores a list named `name` over the tree's folder `folder` (made when missing).
+    void storeList(const std::string& name, const std::string& folder, const std::optional<std::string>& content) {
+        store::initializeStore(program_folder_);
+        auto opened = store::Store::open(program_folder_);
+        auto& store = std::get<store::Store>(opened);
+        store.Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,?) ;", {name, "html"});
+        store.Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {"<!-- start -->", name});
+        store.Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {"<!-- end -->", name});
+        if (content)
+            store.Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*content, name});
+        store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {name, tree_.folder(folder), "含む"});
+    }
+
+    TempFolder program_;
+    TempFolder tree_;
+    store::ProgramFolder program_folder_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(CommandLineTest, runsAStoredListWhoseNameAndFolderHoldQuotes) {
+    std::string content = program_.write("content.txt", "a\r\n\x93\xfa\x96\x7b\nz\rb");
+    std::string page = tree_.write("it's here/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList("o'neil's; list --", "it's here", content);
+    EXPECT_EQ(command({"--run-list", "o'neil's; list --"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(out_.str(), "更新終了！！\n");
+    // The content box holds each line of the file followed by a CR, so a last empty line follows;
+    // the run then cuts the box's text at the lone LF too.
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\na\r\n\x93\xfa\x96\x7b\r\nz\r\nb\r\n\r\n<!-- end -->\r\n");
+}
+
+TEST_F(CommandLineTest, aMissingContentFileGivesAnEmptyContent) {
+    std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList("list", "site", program_.at("gone.txt"));
+    EXPECT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\n\r\n<!-- end -->\r\n");
+}
+
+TEST_F(CommandLineTest, exitStatusesTellWhatHappened) {
+    tree_.write("site/page.html", "<!-- start -->\r\nno end\r\n");
+    storeList("unterminated", "site", std::nullopt);
+    storeList("empty", "nothing here", std::nullopt);
+    EXPECT_EQ(command({"--run-list", "unterminated"}), sorvane::kExitIncomplete);
+    EXPECT_NE(err_.str().find(tree_.at("site/page.html")), std::string::npos);
+    EXPECT_EQ(command({"--run-list", "empty"}), sorvane::kExitRefused);
+    EXPECT_EQ(out_.str(), "更新対象ファイルがありません\n");
+    EXPECT_EQ(command({"--run-list", "no such list"}), sorvane::kExitUsage);
+    EXPECT_NE(err_.str().find("no such list"), std::string::npos);
+    EXPECT_EQ(command({"--run-list"}), sorvane::kExitUsage);
+    EXPECT_EQ(command({"--frobnicate"}), sorvane::kExitUsage);
+    EXPECT_EQ(command({"--help"}), sorvane::kExitDone);
+    EXPECT_NE(out_.str().find("--run-list NAME"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, aStoreThatCannotBeOpenedIsAUsageErrorNamingTheFile) {
+    EXPECT_EQ(command({"--run-list", "x"}), sorvane::kExitUsage);
+    EXPECT_NE(err_.str().find(program_.at("data.mdb")), std::string::npos);
+    program_.write("data.mdb", "not a store");
+    program_.write("data.ini", "[store]\npassword=Tq5hLm2Rxe\n");
+    EXPECT_EQ(command({"--run-list", "x"}), sorvane::kExitUsage);
+    EXPECT_EQ(readBytes(program_.at("data.mdb")), "not a store");
+}
+
+TEST_F(CommandLineTest, initStoreCreatesTheStoreOnceAndKeepsItAfterwards) {
+    EXPECT_EQ(command({"--init-store"}), 0);
+    EXPECT_TRUE(exists(program_.at("data.mdb")));
+    std::string bytes = readBytes(program_.at("data.mdb"));
+    EXPECT_EQ(command({"--init-store"}), 0);
+    EXPECT_EQ(readBytes(program_.at("data.mdb")), bytes);
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sorvane/RunSink.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Keeps everything a run tells, for tests to look at.
+class RecordingRunSink : public sorvane::RunSink {
+public:
+    struct Message {
+        std::string text, title;
+        bool operator==(const Message&) const = default;
+    };
+
+    void message(const std::string& text, const std::string& title) override { messages.push_back({text, title}); }
+    void contentNotEncodable(char32_t character) override { notEncodable = character; }
+    void scratchNotWritable(const std::string& path, int) override { scratchFailure = path; }
+    void progressRange(int minimum, int maximum) override;
+    void progressValue(int value) override { values.push_back(value); }
+    void problems(const std::vector<sorvane::FileProblem>& reported) override;
+
+    std::vector<Message> messages;
+    std::optional<char32_t> notEncodable;
+    std::optional<std::string> scratchFailure;
+    std::optional<std::pair<int, int>> range;
+    std::vector<int> values;
+    std::vector<sorvane::FileProblem> reportedProblems;
+    int problemReports = 0;
+};

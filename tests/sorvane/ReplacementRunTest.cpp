@@ -1,0 +1,207 @@
+#include "RecordingRunSink.h"
+
+#include "support/AsUser.h"
+#include "support/TempFolder.h"
+
+#include "sorvane/ReplacementRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace testing_support;
+
+namespace {
+
+class ReplacementRunTest : public testing::Test {
+protected:
+    ReplacementRunTest() : program_folder_(program_.path()), store_(open()) {}
+
+    store::Store open() {
+        store::initializeStore(program_folder_);
+        return std::move(std::get<store::Store>(store::Store::open(program_folder_)));
+    }
+
+    sorvane::ListSettings settings(std::string content = "new") const {
+        return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}}};
+    }
+
+    bool run(const sorvane::ListSettings& list) {
+        sorvane::ReplacementRun run(store_, program_folder_, sink_);
+        return run.renewal(list);
+    }
+
+    TempFolder program_;
+    TempFolder tree_;
+    store::ProgramFolder program_folder_;
+    store::Store store_;
+    RecordingRunSink sink_;
+};
+
+struct BlockCase {
+    std::string name;
+    std::string before;
+    std::string content;
+    std::string after;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+
+class BlockReplacement : public ReplacementRunTest, public testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockReplacement, rewritesTheFileAsExpected) {
+    std::string page = tree_.write("page.html", GetParam().before);
+    auto list = settings(GetParam().content);
+    list.startCode = "S";
+    list.endCode = GetParam().name == "sameCodes" ? "S" : "E";
+    EXPECT_TRUE(run(list));
+    EXPECT_EQ(readBytes(page), GetParam().after);
+    EXPECT_EQ(sink_.problemReports, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockReplacement,
+    testing::Values(
+        BlockCase{"twoBlocks", "a\r\nS\r\nold\r\nE\r\nmid\r\nS\r\nx\r\nE\r\nz", "n1\r\nn2",
+                  "a\r\nS\r\nn1\r\nn2\r\nE\r\nmid\r\nS\r\nn1\r\nn2\r\nE\r\nz\r\n"},
+        BlockCase{"sameCodes", "S\r\n1\r\nS\r\n2\r\nS\r\n3\r\nS\r\n", "c", "S\r\nc\r\nS\r\n2\r\nS\r\nc\r\nS\r\n"},
+        BlockCase{"endBeforeStartIsOrdinary", "E\r\nS\r\nx\r\nE", "c", "E\r\nS\r\nc\r\nE\r\n"},
+        BlockCase{"startInsideBlockIsDropped", "S\r\nS\r\nx\r\nE\r\n", "c", "S\r\nc\r\nE\r\n"},
+        BlockCase{"emptyContentIsOneEmptyLine", "S\r\nx\r\nE", "", "S\r\n\r\nE\r\n"},
+        BlockCase{"contentEndingInABreak", "S\r\nx\r\nE", "c\r\n", "S\r\nc\r\n\r\nE\r\n"},
+        BlockCase{"crLineEndsAndALoneLf", "a\rS\rx\rE\rb\nc", "c", "a\r\nS\r\nc\r\nE\r\nb\nc\r\n"},
+        BlockCase{"bytesOutsideTheBlockAreKept", "\xff\x80\x87\x90\r\nS\r\nx\r\nE\r\n\x82", "c",
+                  "\xff\x80\x87\x90\r\nS\r\nc\r\nE\r\n\x82\r\n"},
+        BlockCase{"japaneseContentIsWrittenInCodePage932", "S\r\nE\r\n", "新しい行", "S\r\n\x90\x56\x82\xb5\x82\xa2\x8d\x73\r\nE\r\n"},
+        BlockCase{"noMarkerLeavesEveryByte", "S \nx\rE", "c", "S \nx\rE"},
+        BlockCase{"markerInOtherCaseIsOrdinary", "s\r\nx\r\ne\n", "c", "s\r\nx\r\ne\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ReplacementRunTest, refusesAnEmptyCodeAfterEmptyingTheWorkTable) {
+    const std::string block = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    std::string page = tree_.write("page.html", block);
+    auto noStart = settings();
+    noStart.startCode.clear();
+    auto noEnd = settings();
+    noEnd.endCode.clear();
+    for (const auto& list : {noStart, noEnd}) {
+        store_.Execute("INSERT INTO データ (名称) VALUES (?) ;", {"left over"});
+        sink_.messages.clear();
+        EXPECT_FALSE(run(list));
+        EXPECT_EQ(sink_.messages, (std::vector<RecordingRunSink::Message>{
+                                      {"更新開始コードもしくは更新終了コードが入力されていません。", "メッセージ"}}));
+        EXPECT_TRUE(store_.OpenRecordset("SELECT 名称 FROM データ ;").Eof());
+    }
+    EXPECT_FALSE(exists(program_.at("dam.dat")));
+    EXPECT_EQ(readBytes(page), block);
+}
+
+TEST_F(ReplacementRunTest, aCodeOfBlanksIsNotEmpty) {
+    std::string page = tree_.write("page.html", " \r\nold\r\n<!-- end -->\r\n");
+    auto list = settings();
+    list.startCode = " ";
+    EXPECT_TRUE(run(list));
+    EXPECT_EQ(readBytes(page), " \r\nnew\r\n<!-- end -->\r\n");
+}
+
+TEST_F(ReplacementRunTest, noMatchingFileIsRefusedAfterTheContentWasWritten) {
+    tree_.write("page.htm", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    EXPECT_FALSE(run(settings("a\nb")));
+    EXPECT_EQ(sink_.messages, (std::vector<RecordingRunSink::Message>{{"更新対象ファイルがありません", "メッセージ"}}));
+    EXPECT_EQ(readBytes(program_.at("dam.dat")), "a\r\nb\r\n");
+    EXPECT_EQ(readBytes(tree_.at("page.htm")), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+}
+
+TEST_F(ReplacementRunTest, anUnterminatedBlockLeavesThatFileUntouchedAndIsNamed) {
+    std::string broken = tree_.write("a/broken.html", "<!-- start -->\r\nno end here\n");
+    std::string good = tree_.write("b/good.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    std::string last = tree_.write("c/last.html", "<!-- start -->\r\nstill no end");
+    EXPECT_TRUE(run(settings()));
+    EXPECT_EQ(readBytes(broken), "<!-- start -->\r\nno end here\n");
+    EXPECT_EQ(readBytes(last), "<!-- start -->\r\nstill no end");
+    EXPECT_EQ(readBytes(good), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+    ASSERT_EQ(sink_.reportedProblems.size(), 2u);
+    EXPECT_EQ(sink_.reportedProblems[0].path, broken);
+    EXPECT_EQ(sink_.reportedProblems[0].kind, sorvane::FileProblem::Kind::Unterminated);
+    EXPECT_EQ(sink_.reportedProblems[1].path, last);
+}
+
+TEST_F(ReplacementRunTest, contentThatCodePage932CannotHoldIsRefusedBeforeAnythingIsWritten) {
+    std::string page = tree_.write("page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    EXPECT_FALSE(run(settings("fine\r\n¥100")));
+    EXPECT_EQ(sink_.notEncodable, U'¥');
+    EXPECT_FALSE(exists(program_.at("dam.dat")));
+    EXPECT_FALSE(exists(program_.at("dum.dat")));
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+}
+
+TEST_F(ReplacementRunTest, progressGoesFromOneToTheNumberOfFiles) {
+    for (const char* name : {"1.html", "2.html", "x/3.html"})
+        tree_.write(name, "plain\r\n");
+    EXPECT_TRUE(run(settings()));
+    EXPECT_EQ(sink_.range, std::make_pair(0, 3));
+    EXPECT_EQ(sink_.values, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(ReplacementRunTest, theRunsOwnScratchFilesArePassedOver) {
+    std::string page = program_.write("page.dat", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    program_.write("dum.dat", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    auto list = settings("<!-- start -->\r\ncontent");
+    list.extension = "dat";
+    list.folderRows = {{program_.path() + "/", "含まない"}};
+    EXPECT_TRUE(run(list));
+    EXPECT_EQ(readBytes(program_.at("dam.dat")), "<!-- start -->\r\ncontent\r\n");
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\n<!-- start -->\r\ncontent\r\n<!-- end -->\r\n");
+    EXPECT_EQ(sink_.problemReports, 0);
+}
+
+TEST_F(ReplacementRunTest, aFileCollectedTwiceIsRewrittenTwiceToTheSameLines) {
+    std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    auto list = settings();
+    list.folderRows = {{tree_.path() + "/site/", "含まない"}, {tree_.path() + "/site/", "含む"}};
+    EXPECT_TRUE(run(list));
+    EXPECT_EQ(sink_.range, std::make_pair(0, 2));
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+}
+
+TEST_F(ReplacementRunTest, theCopyScratchFileHoldsTheLastFileHandled) {
+    tree_.write("a.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    tree_.write("b.html", "only\rthis");
+    EXPECT_TRUE(run(settings()));
+    EXPECT_EQ(readBytes(program_.at("dum.dat")), "only\r\nthis\r\n");
+    EXPECT_EQ(readBytes(tree_.at("b.html")), "only\rthis");
+}
+
+TEST_F(ReplacementRunTest, filesThatCannotBeReadOrReplacedAreNamedAndTheOthersUpdated) {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to drop to an ordinary user";
+    const std::string block = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    std::string unreadable = tree_.write("a/unreadable.html", block);
+    std::string readOnly = tree_.write("b/readonly.html", block);
+    std::string good = tree_.write("c/good.html", block);
+    giveToNobody(program_.path());
+    giveToNobody(tree_.path());
+    chmod(unreadable.c_str(), 0);
+    chmod(readOnly.c_str(), 0444);
+    int result = runAsNobody([&] {
+        auto opened = store::Store::open(program_folder_);
+        auto& store = std::get<store::Store>(opened);
+        RecordingRunSink sink;
+        sorvane::ReplacementRun run(store, program_folder_, sink);
+        if (!run.renewal(settings()) || sink.reportedProblems.size() != 2)
+            return 1;
+        const auto& problems = sink.reportedProblems;
+        bool named = problems[0].path == unreadable && problems[0].kind == sorvane::FileProblem::Kind::FileUnreadable &&
+                     problems[1].path == readOnly && problems[1].kind == sorvane::FileProblem::Kind::FileNotReplaced &&
+                     problems[1].error == EACCES;
+        return named ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(readOnly), block);
+    chmod(unreadable.c_str(), 0600);
+    EXPECT_EQ(readBytes(unreadable), block);
+    EXPECT_EQ(readBytes(good), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+}
+
+} // namespace
