@@ -3,7 +3,7 @@
 #include "ConsoleRunSink.h"
 #include "ContentFile.h"
 #include "ReplacementRun.h"
-#include "StoredList.h"
+#include "ListCatalog.h"
 
 #include "store/InitStoreCommand.h"
 #include "store/Store.h"
@@ -42,7 +42,8 @@ int runList(const std::string& name, const store::ProgramFolder& programFolder, 
     }
     auto& store = std::get<store::Store>(opened);
 
-    auto list = readStoredList(store, name);
+    ListCatalog catalog(store);
+    auto list = catalog.list(name);
     if (!list) {
         err << "sorvane: there is no update list named \"" << name << "\"\n";
         return kExitUsage;
@@ -59,7 +60,7 @@ int runList(const std::string& name, const store::ProgramFolder& programFolder, 
         }
         settings.content = std::get<std::optional<std::string>>(content).value_or(std::string());
     }
-    settings.folderRows = readFolderRows(store, name);
+    settings.folderRows = catalog.folderRows(name);
 
     ConsoleRunSink sink(out, err);
     ReplacementRun run(store, programFolder, sink);

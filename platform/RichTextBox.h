@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace platform {
+
+/// A multi-line text box whose text is read with CR LF between lines and written with CR,
+/// LF or CR LF as line breaks.
+class RichTextBox : public QPlainTextEdit {
+public:
+    explicit RichTextBox(QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+};
+
+} // namespace platform

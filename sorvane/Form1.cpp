@@ -1,0 +1,315 @@
+#include "Form1.h"
+
+#include "ContentFile.h"
+#include "Form3.h"
+#include "Form4.h"
+#include "ReplacementRun.h"
+#include "WindowRunSink.h"
+
+#include "platform/ErrorText.h"
+#include "platform/Fonts.h"
+#include "platform/LostFocus.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+
+namespace sorvane {
+
+using platform::gothicFont;
+using platform::twipsRect;
+
+namespace {
+
+const QString kTitle = QStringLiteral("メッセージ");
+
+template <typename Control>
+Control* place(QWidget* parent, const char* name, QRect geometry, Control* control) {
+    control->setParent(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* created = place(parent, name, geometry, new QLabel(caption));
+    created->setFont(gothicFont(11.25));
+    return created;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    return place(parent, name, geometry, new QPushButton(caption));
+}
+
+} // namespace
+
+Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
+    : store_(store), dialogs_(dialogs), programFolder_(programFolder), catalog_(store) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Sorvane Ver1.01"));
+    setFont(gothicFont(9));
+    setFixedSize(platform::px(9015), platform::px(4815));
+
+    Label1[5] = label(this, "Label1(5)", QStringLiteral("更新リスト"), twipsRect(120, 90, 975, 255));
+    Combo1 = place(this, "Combo1", twipsRect(120, 360, 3195, 360), new platform::DropDownList);
+    Combo1->setFont(gothicFont(12));
+    Command1 = button(this, "Command1", QStringLiteral("新規"), twipsRect(3360, 360, 615, 375));
+    Command4 = button(this, "Command4", QStringLiteral("削除"), twipsRect(3960, 360, 615, 375));
+    Label1[0] = label(this, "Label1(0)", QStringLiteral("ファイルタイプ"), twipsRect(120, 900, 1335, 255));
+    Combo2 = place(this, "Combo2", twipsRect(1440, 840, 1335, 300), new QComboBox);
+    Combo2->setEditable(true);
+    Combo2->setInsertPolicy(QComboBox::NoInsert);
+    Label2 = place(this, "Label2", twipsRect(1560, 1200, 1575, 255), new QLabel);
+    Label2->hide();
+    Label1[1] = label(this, "Label1(1)", QStringLiteral("フォルダリスト"), twipsRect(120, 1260, 1335, 255));
+    MSFlexGrid1 = place(this, "MSFlexGrid1", twipsRect(120, 1560, 4455, 2775), new platform::FlexGrid(2));
+    MSFlexGrid1->setFont(gothicFont(9));
+    Command6 = button(this, "Command6", QStringLiteral("追加"), twipsRect(3360, 1140, 615, 375));
+    Command7 = button(this, "Command7", QStringLiteral("削除"), twipsRect(3960, 1140, 615, 375));
+    Label1[2] = label(this, "Label1(2)", QStringLiteral("更新開始コード"), twipsRect(4800, 90, 1575, 255));
+    Text1 = place(this, "Text1", twipsRect(4800, 390, 4095, 270), new QLineEdit);
+    Label1[4] = label(this, "Label1(4)", QStringLiteral("更新内容"), twipsRect(4800, 810, 975, 255));
+    Command3 = button(this, "Command3", QStringLiteral(">"), twipsRect(5760, 780, 375, 255));
+    Text3 = place(this, "Text3", twipsRect(6240, 780, 2655, 270), new QLineEdit);
+    Text3->setAlignment(Qt::AlignRight);
+    RichTextBox1 = place(this, "RichTextBox1", twipsRect(4800, 1200, 4095, 2295), new platform::RichTextBox);
+    Label1[3] = label(this, "Label1(3)", QStringLiteral("更新終了コード"), twipsRect(4800, 3540, 1575, 255));
+    Text2 = place(this, "Text2", twipsRect(4800, 3840, 4095, 270), new QLineEdit);
+    ProgressBar1 = place(this, "ProgressBar1", twipsRect(120, 4440, 6735, 255), new QProgressBar);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    Command5 = button(this, "Command5", QStringLiteral("一括更新"), twipsRect(6960, 4320, 975, 375));
+    Command2 = button(this, "Command2", QStringLiteral("更新"), twipsRect(8040, 4200, 855, 495));
+    Command2->setFont(gothicFont(12, true));
+
+    QWidget* order[] = {Combo1, Command1,     Command4, Combo2,   MSFlexGrid1, Text1,   Command3,
+                        Text3,  RichTextBox1, Text2,    Command5, Command2,    Command6, Command7};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(Combo1, &platform::DropDownList::clicked, this, [this] { guarded([this] { Combo1_Click(); }); });
+    platform::onLostFocus(Combo2, [this] { guarded([this] { Combo2_LostFocus(); }); });
+    platform::onLostFocus(Text1, [this] { guarded([this] { Text1_LostFocus(); }); });
+    platform::onLostFocus(Text2, [this] { guarded([this] { Text2_LostFocus(); }); });
+    connect(Command3, &QPushButton::clicked, this, [this] { guarded([this] { Command3_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guarded([this] { Command1_Click(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { guarded([this] { Command4_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { guarded([this] { Command2_Click(); }); });
+    connect(Command5, &QPushButton::clicked, this, [this] { guarded([this] { Command5_Click(); }); });
+    connect(Command6, &QPushButton::clicked, this, [this] { guarded([this] { Command6_Click(); }); });
+    connect(Command7, &QPushButton::clicked, this, [this] { guarded([this] { Command7_Click(); }); });
+
+    guarded([this] { Form_Load(); });
+}
+
+Form1::~Form1() {
+    delete nameDialog_;
+    delete batchWindow_;
+}
+
+void Form1::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const store::StoreError& error) {
+        dialogs_.message(this,
+                         QStringLiteral("データファイルを読み書きできませんでした。\n%1").arg(QString::fromStdString(error.what())),
+                         kTitle);
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // A run keeps painting while it works; the window must not go away under it.
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    if (nameDialog_)
+        nameDialog_->close();
+    if (batchWindow_)
+        batchWindow_->close();
+    event->accept();
+}
+
+void Form1::Form_Load() {
+    MSFlexGrid1->setRows(2);
+    MSFlexGrid1->setRow(0);
+    MSFlexGrid1->setCol(0);
+    MSFlexGrid1->setText(QStringLiteral("フォルダ"));
+    MSFlexGrid1->setColWidth(0, 3000);
+    MSFlexGrid1->setCol(1);
+    MSFlexGrid1->setText(QStringLiteral("サブフォルダ"));
+    MSFlexGrid1->setColWidth(1, 1100);
+    Combo2->addItems({QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("txt"), QStringLiteral("dat")});
+    Combo2->setCurrentIndex(-1);
+    Combo2->setEditText(QString());
+    listset();
+    int row = 1;
+    celset(row);
+}
+
+void Form1::listset() {
+    Combo1->clear();
+    for (const std::string& name : catalog_.listNames())
+        Combo1->addItem(QString::fromStdString(name));
+    Combo1->setCurrentIndex(-1);
+}
+
+void Form1::Combo1_Click() {
+    if (Combo1->text().isEmpty())
+        return;
+    auto list = catalog_.list(selectedList());
+    if (!list)
+        return;
+    Combo2->setEditText(QString::fromStdString(list->extension));
+    Text1->setText(QString::fromStdString(list->startCode));
+    Text2->setText(QString::fromStdString(list->endCode));
+    if (!list->contentPath) {
+        Text3->setText(QString());
+        RichTextBox1->setText(QString());
+    } else {
+        Text3->setText(QString::fromStdString(*list->contentPath));
+        textset();
+    }
+    gridset();
+}
+
+void Form1::textset() {
+    auto loaded = loadContentFile(Text3->text().toStdString());
+    if (auto* error = std::get_if<store::FileError>(&loaded)) {
+        dialogs_.message(this,
+                         QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。")
+                             .arg(QString::fromStdString(error->path), platform::describeError(error->error)),
+                         kTitle);
+        return;
+    }
+    if (const auto& text = std::get<std::optional<std::string>>(loaded))
+        RichTextBox1->setText(QString::fromStdString(*text));
+}
+
+void Form1::Combo2_LostFocus() {
+    if (!Combo1->text().isEmpty())
+        catalog_.saveExtension(selectedList(), Combo2->currentText().toStdString());
+}
+
+void Form1::Text1_LostFocus() {
+    if (!Combo1->text().isEmpty() && !Text1->text().isEmpty())
+        catalog_.saveStartCode(selectedList(), Text1->text().toStdString());
+}
+
+void Form1::Text2_LostFocus() {
+    if (!Combo1->text().isEmpty() && !Text2->text().isEmpty())
+        catalog_.saveEndCode(selectedList(), Text2->text().toStdString());
+}
+
+void Form1::Command3_Click() {
+    if (auto chosen = dialogs_.chooseFile(this, lastContentFile_))
+        lastContentFile_ = *chosen;
+    Text3->setText(lastContentFile_);
+    if (!Combo1->text().isEmpty())
+        catalog_.saveContentPath(selectedList(), Text3->text().toStdString());
+    textset();
+}
+
+void Form1::Command1_Click() {
+    Label2->setText(QStringLiteral("list"));
+    nameDialog_ = new Form3(*this, nullptr);
+    nameDialog_->show();
+    setEnabled(false);
+}
+
+void Form1::openNameDialogForBatch(Form4& batchWindow) {
+    Label2->setText(QStringLiteral("ikkatu"));
+    nameDialog_ = new Form3(*this, &batchWindow);
+    nameDialog_->show();
+}
+
+void Form1::Command4_Click() {
+    if (Combo1->text().isEmpty())
+        return;
+    if (!dialogs_.question(this, Combo1->text() + QStringLiteral(" を削除しますか？"), kTitle))
+        return;
+    catalog_.deleteList(selectedList());
+    listset();
+    int row = 1;
+    celset(row);
+}
+
+void Form1::Command2_Click() {
+    if (renewal())
+        dialogs_.message(this, QStringLiteral("更新終了！！"), kTitle);
+}
+
+bool Form1::renewal() {
+    ListSettings settings;
+    settings.startCode = Text1->text().toStdString();
+    settings.endCode = Text2->text().toStdString();
+    settings.content = RichTextBox1->text().toStdString();
+    settings.extension = Combo2->currentText().toStdString();
+    for (int row = 1; row < MSFlexGrid1->Rows(); ++row)
+        settings.folderRows.push_back(
+            {MSFlexGrid1->TextMatrix(row, 0).toStdString(), MSFlexGrid1->TextMatrix(row, 1).toStdString()});
+
+    WindowRunSink sink(this, ProgressBar1, dialogs_);
+    ReplacementRun run(store_, programFolder_, sink);
+    running_ = true;
+    struct Finished {
+        bool& running;
+        ~Finished() { running = false; }
+    } finished{running_};
+    return run.renewal(settings);
+}
+
+void Form1::Command5_Click() {
+    batchWindow_ = new Form4(*this);
+    batchWindow_->show();
+    setEnabled(false);
+}
+
+void Form1::gridset() {
+    MSFlexGrid1->Clear();
+    MSFlexGrid1->setRow(0);
+    MSFlexGrid1->setCol(0);
+    MSFlexGrid1->setText(QStringLiteral("フォルダ"));
+    MSFlexGrid1->setCol(1);
+    MSFlexGrid1->setText(QStringLiteral("サブフォルダチェック可否"));
+    auto rows = catalog_.folderRows(selectedList());
+    MSFlexGrid1->setRows(static_cast<int>(rows.size()) + 1);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 0, QString::fromStdString(rows[k].path));
+        MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 1, QString::fromStdString(rows[k].includeWord));
+    }
+    int row = 1;
+    celset(row);
+}
+
+void Form1::celset(int& row) {
+    if (row >= MSFlexGrid1->Rows())
+        row = MSFlexGrid1->Rows() - 1;
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(0);
+    MSFlexGrid1->setColSel(1);
+}
+
+void Form1::Command6_Click() {
+    auto chosen = dialogs_.chooseFolder(this);
+    if (!chosen)
+        return;
+    const QString path = *chosen + QStringLiteral("/");
+    bool withSubFolders =
+        dialogs_.question(this, QStringLiteral("サブフォルダ内のファイルについても対象としますか？"), kTitle);
+    catalog_.addFolder(selectedList(), path.toStdString(),
+                       std::string(withSubFolders ? kWithSubFolders : kThisFolderOnly));
+    gridset();
+}
+
+void Form1::Command7_Click() {
+    if (Combo1->text().isEmpty())
+        return;
+    if (!dialogs_.question(this, QStringLiteral("指定したフォルダを削除しますか"), kTitle))
+        return;
+    MSFlexGrid1->setCol(0);
+    catalog_.deleteFolder(selectedList(), MSFlexGrid1->Text().toStdString());
+    gridset();
+}
+
+} // namespace sorvane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ListCatalog.h"
+
+#include "platform/Dialogs.h"
+#include "platform/DropDownList.h"
+#include "platform/FlexGrid.h"
+#include "platform/RichTextBox.h"
+
+#include "store/ProgramFolder.h"
+#include "store/Store.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+namespace sorvane {
+
+class Form3;
+class Form4;
+
+/// The main window: the update lists, their fields, the folder grid and the update.
+class Form1 : public QWidget {
+public:
+    Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder);
+    ~Form1() override;
+
+    void listset();
+    void textset();
+    bool renewal();
+    void gridset();
+    void celset(int& row);
+
+    /// Opens the name dialog for a new batch from the batch window.
+    void openNameDialogForBatch(Form4& batchWindow);
+
+    QLabel* Label1[6]{};
+    platform::DropDownList* Combo1;
+    QPushButton* Command1;
+    QPushButton* Command4;
+    QComboBox* Combo2;
+    QLabel* Label2;
+    platform::FlexGrid* MSFlexGrid1;
+    QPushButton* Command6;
+    QPushButton* Command7;
+    QLineEdit* Text1;
+    QPushButton* Command3;
+    QLineEdit* Text3;
+    platform::RichTextBox* RichTextBox1;
+    QLineEdit* Text2;
+    QProgressBar* ProgressBar1;
+    QPushButton* Command5;
+    QPushButton* Command2;
+
+    store::Store& store() { return store_; }
+    platform::Dialogs& dialogs() { return dialogs_; }
+    const store::ProgramFolder& programFolder() const { return programFolder_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Combo1_Click();
+    void Combo2_LostFocus();
+    void Text1_LostFocus();
+    void Text2_LostFocus();
+    void Command3_Click();
+    void Command1_Click();
+    void Command4_Click();
+    void Command2_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+
+    std::string selectedList() const { return Combo1->text().toStdString(); }
+    void guarded(const std::function<void()>& handler);
+
+    store::Store& store_;
+    platform::Dialogs& dialogs_;
+    const store::ProgramFolder& programFolder_;
+    ListCatalog catalog_;
+    QString lastContentFile_;
+    bool running_ = false;
+    QPointer<Form3> nameDialog_;
+    QPointer<Form4> batchWindow_;
+};
+
+} // namespace sorvane

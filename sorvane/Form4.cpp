@@ -1,0 +1,195 @@
+#include "Form4.h"
+
+#include "Form1.h"
+
+#include "platform/Fonts.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+
+namespace sorvane {
+
+using platform::gothicFont;
+using platform::twipsRect;
+
+namespace {
+const QString kTitle = QStringLiteral("メッセージ");
+}
+
+Form4::Form4(Form1& mainWindow) : mainWindow_(mainWindow), catalog_(mainWindow.store()) {
+    setObjectName(QStringLiteral("Form4"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("一括更新"));
+    setFont(gothicFont(9));
+    setFixedSize(platform::px(4935), platform::px(4350));
+
+    Combo1 = new platform::DropDownList(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setGeometry(twipsRect(120, 120, 3375, 360));
+    Combo1->setFont(gothicFont(12));
+    Command1 = new QPushButton(QStringLiteral("新規"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(twipsRect(3600, 120, 615, 375));
+    Command4 = new QPushButton(QStringLiteral("削除"), this);
+    Command4->setObjectName(QStringLiteral("Command4"));
+    Command4->setGeometry(twipsRect(4200, 120, 615, 375));
+    Label1 = new QLabel(QStringLiteral("更新リスト"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twipsRect(120, 540, 1335, 255));
+    Label1->setFont(gothicFont(11.25));
+    MSFlexGrid1 = new platform::FlexGrid(3, this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setGeometry(twipsRect(120, 840, 4695, 2895));
+    MSFlexGrid1->setFont(gothicFont(9));
+    Command2 = new QPushButton(QStringLiteral("一括更新"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(twipsRect(3360, 3840, 1455, 375));
+    Command2->setFont(gothicFont(12, true));
+    setTabOrder(Combo1, Command1);
+    setTabOrder(Command1, Command4);
+    setTabOrder(Command4, MSFlexGrid1);
+    setTabOrder(MSFlexGrid1, Command2);
+
+    connect(Combo1, &platform::DropDownList::clicked, this, [this] { guarded([this] { Combo1_Click(); }); });
+    connect(MSFlexGrid1, &platform::FlexGrid::clicked, this, [this] { guarded([this] { MSFlexGrid1_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guarded([this] { Command1_Click(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { guarded([this] { Command4_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { guarded([this] { Command2_Click(); }); });
+
+    guarded([this] { Form_Load(); });
+}
+
+void Form4::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const store::StoreError& error) {
+        mainWindow_.dialogs().message(
+            this, QStringLiteral("データファイルを読み書きできませんでした。\n%1").arg(QString::fromStdString(error.what())),
+            kTitle);
+    }
+}
+
+void Form4::Form_Load() {
+    move(mainWindow_.pos());
+    MSFlexGrid1->setColWidth(0, 300);
+    MSFlexGrid1->setColWidth(1, 2600);
+    MSFlexGrid1->setColWidth(2, 1100);
+    listset();
+    gridset();
+    int row = 1;
+    celset(row);
+}
+
+void Form4::listset() {
+    Combo1->clear();
+    for (const std::string& name : catalog_.batchNames())
+        Combo1->addItem(QString::fromStdString(name));
+    Combo1->setCurrentIndex(-1);
+}
+
+void Form4::gridset() {
+    MSFlexGrid1->Clear();
+    MSFlexGrid1->setTextMatrix(0, 0, QStringLiteral("色"));
+    MSFlexGrid1->setTextMatrix(0, 1, QStringLiteral("名称"));
+    MSFlexGrid1->setTextMatrix(0, 2, QStringLiteral("拡張子"));
+    auto lists = catalog_.lists();
+    MSFlexGrid1->setRows(static_cast<int>(lists.size()) + 1);
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 1, QString::fromStdString(lists[k].name));
+        MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 2, QString::fromStdString(lists[k].extension));
+    }
+    int row = 1;
+    celset(row);
+}
+
+void Form4::celset(int& row) {
+    if (row >= MSFlexGrid1->Rows())
+        row = MSFlexGrid1->Rows() - 1;
+    MSFlexGrid1->setRow(row);
+    MSFlexGrid1->setCol(1);
+    MSFlexGrid1->setColSel(2);
+}
+
+void Form4::Combo1_Click() {
+    if (!Combo1->text().isEmpty()) {
+        std::vector<ListEntry> rows;
+        for (int row = 1; row < MSFlexGrid1->Rows(); ++row)
+            rows.push_back({MSFlexGrid1->TextMatrix(row, 1).toStdString(), {}});
+        std::vector<bool> marked = markedRows(rows, catalog_.members(batchName()));
+        for (int row = 1; row < MSFlexGrid1->Rows(); ++row) {
+            MSFlexGrid1->setRow(row);
+            MSFlexGrid1->setCol(0);
+            MSFlexGrid1->setCellBackColor(marked[static_cast<std::size_t>(row - 1)] ? kMarked : kUnmarked);
+        }
+    }
+    int row = 1;
+    celset(row);
+}
+
+void Form4::MSFlexGrid1_Click() {
+    // Only a click on a data cell reaches here: the grid raises nothing for other clicks.
+    int mark = MSFlexGrid1->CellBackColor() == kMarked ? kUnmarked : kMarked;
+    MSFlexGrid1->setCol(0);
+    MSFlexGrid1->setCellBackColor(mark);
+    MSFlexGrid1->setCol(1);
+    const std::string list = MSFlexGrid1->Text().toStdString();
+    if (!Combo1->text().isEmpty()) {
+        if (mark == kMarked)
+            catalog_.addMember(batchName(), list);
+        else
+            catalog_.deleteMember(batchName(), list);
+    }
+    int row = MSFlexGrid1->Row();
+    celset(row);
+}
+
+void Form4::Command1_Click() {
+    mainWindow_.openNameDialogForBatch(*this);
+    setEnabled(false);
+}
+
+void Form4::Command4_Click() {
+    if (Combo1->text().isEmpty())
+        return;
+    if (!mainWindow_.dialogs().question(this, Combo1->text() + QStringLiteral(" を削除しますか？"), kTitle))
+        return;
+    catalog_.deleteBatch(batchName());
+    listset();
+    int row = 1;
+    celset(row);
+}
+
+void Form4::Command2_Click() {
+    const int rows = MSFlexGrid1->Rows() - 1;
+    running_ = true;
+    struct Finished {
+        bool& running;
+        ~Finished() { running = false; }
+    } finished{running_};
+    for (int row = 1; row <= rows; ++row) {
+        MSFlexGrid1->setRow(row);
+        MSFlexGrid1->setCol(0);
+        if (MSFlexGrid1->CellBackColor() != kMarked)
+            continue;
+        MSFlexGrid1->setCol(1);
+        // A name that is no longer among the lists would leave the previous list's settings in
+        // the main window: that list must not run again in its place.
+        if (!mainWindow_.Combo1->setText(MSFlexGrid1->Text()))
+            continue;
+        mainWindow_.renewal();
+    }
+    running_ = false;
+    mainWindow_.dialogs().message(this, QStringLiteral("更新終了！！"), QString());
+    close();
+}
+
+void Form4::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    mainWindow_.setEnabled(true);
+    event->accept();
+}
+
+} // namespace sorvane

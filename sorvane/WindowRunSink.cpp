@@ -1,0 +1,78 @@
+#include "WindowRunSink.h"
+
+#include "ReplacementRun.h"
+
+#include "platform/ErrorText.h"
+
+#include <QProgressBar>
+
+namespace sorvane {
+
+namespace {
+
+const QString kTitle = QString::fromUtf8(kMessageTitle.data(), static_cast<int>(kMessageTitle.size()));
+constexpr int kProblemsShown = 20;
+
+QString reason(const FileProblem& problem) {
+    switch (problem.kind) {
+    case FileProblem::Kind::FolderUnreadable:
+        return QStringLiteral("フォルダを読めません（%1）").arg(platform::describeError(problem.error));
+    case FileProblem::Kind::FileUnreadable:
+        return QStringLiteral("読み込めません（%1）").arg(platform::describeError(problem.error));
+    case FileProblem::Kind::FileNotReplaced:
+        return QStringLiteral("書き込めません（%1）").arg(platform::describeError(problem.error));
+    case FileProblem::Kind::Unterminated:
+        return QStringLiteral("更新開始コードの後に更新終了コードがありません");
+    }
+    return QString();
+}
+
+} // namespace
+
+WindowRunSink::WindowRunSink(QWidget* window, QProgressBar* bar, platform::Dialogs& dialogs)
+    : window_(window), bar_(bar), dialogs_(dialogs) {}
+
+void WindowRunSink::message(const std::string& text, const std::string& title) {
+    dialogs_.message(window_, QString::fromStdString(text), QString::fromStdString(title));
+}
+
+void WindowRunSink::contentNotEncodable(char32_t character) {
+    const QString shown = QString::fromUcs4(&character, 1);
+    dialogs_.message(window_,
+                     QStringLiteral("更新内容の文字「%1」(U+%2) はシフトJISで保存できません。\n"
+                                    "どのファイルも更新していません。")
+                         .arg(shown, QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0')),
+                     kTitle);
+}
+
+void WindowRunSink::scratchNotWritable(const std::string& path, int error) {
+    dialogs_.message(window_,
+                     QStringLiteral("作業ファイル %1 に書き込めません（%2）。\nどのファイルも更新していません。")
+                         .arg(QString::fromStdString(path), platform::describeError(error)),
+                     kTitle);
+}
+
+void WindowRunSink::progressRange(int minimum, int maximum) {
+    bar_->setRange(minimum, maximum);
+    repainter_.tick();
+}
+
+void WindowRunSink::progressValue(int value) {
+    bar_->setValue(value);
+    repainter_.tick();
+}
+
+void WindowRunSink::problems(const std::vector<FileProblem>& problems) {
+    QString text = QStringLiteral("次のファイルは更新できませんでした。元のまま残っています。\n");
+    int shown = 0;
+    for (const FileProblem& problem : problems) {
+        if (shown++ == kProblemsShown) {
+            text += QStringLiteral("\nほか %1 件").arg(problems.size() - kProblemsShown);
+            break;
+        }
+        text += QStringLiteral("\n%1\n　%2").arg(QString::fromStdString(problem.path), reason(problem));
+    }
+    dialogs_.message(window_, text, kTitle);
+}
+
+} // namespace sorvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "RunSink.h"
+
+#include "platform/BusyRepainter.h"
+#include "platform/Dialogs.h"
+
+class QProgressBar;
+class QWidget;
+
+namespace sorvane {
+
+/// Shows a run in the main window: messages as message boxes, progress on the bar, which keeps
+/// being painted while the run holds the window.
+class WindowRunSink : public RunSink {
+public:
+    WindowRunSink(QWidget* window, QProgressBar* bar, platform::Dialogs& dialogs);
+
+    void message(const std::string& text, const std::string& title) override;
+    void contentNotEncodable(char32_t character) override;
+    void scratchNotWritable(const std::string& path, int error) override;
+    void progressRange(int minimum, int maximum) override;
+    void progressValue(int value) override;
+    void problems(const std::vector<FileProblem>& problems) override;
+
+private:
+    QWidget* window_;
+    QProgressBar* bar_;
+    platform::Dialogs& dialogs_;
+    platform::BusyRepainter repainter_;
+};
+
+} // namespace sorvane

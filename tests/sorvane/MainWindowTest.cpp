@@ -1,0 +1,358 @@
+#include "support/Screenshots.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+
+#include "sorvane/Form1.h"
+#include "sorvane/Form3.h"
+#include "sorvane/Form4.h"
+
+#include "platform/Fonts.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+
+#include <memory>
+
+using namespace testing_support;
+using sorvane::Form1;
+using Shown = ScriptedDialogs::Shown;
+
+namespace {
+
+template <typename Window>
+Window* openWindow(const char* name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+            return dynamic_cast<Window*>(widget);
+    }
+    return nullptr;
+}
+
+void loseFocus(QWidget* control) {
+    QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(control, &event);
+}
+
+std::vector<QString> items(const QComboBox* box) {
+    std::vector<QString> texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts.push_back(box->itemText(i));
+    return texts;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempFolder> program_;
+    std::unique_ptr<TempFolder> tree_;
+    std::unique_ptr<store::ProgramFolder> programFolder_;
+    std::unique_ptr<store::Store> store_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<Form1> window_;
+
+    void openWindow() {
+        window_ = std::make_unique<Form1>(*store_, *dialogs_, *programFolder_);
+        window_->show();
+    }
+
+    void storeList(const std::string& name, const std::string& start, const std::string& end,
+                   const std::optional<std::string>& content) {
+        store_->Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,'html') ;", {name});
+        store_->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {start, name});
+        store_->Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {end, name});
+        if (content)
+            store_->Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*content, name});
+    }
+
+    std::optional<std::string> storedValue(const char* column, const std::string& name) {
+        auto& row = store_->OpenRecordset(std::string("SELECT ") + column + " FROM リスト WHERE 名称 = ? ;", {name});
+        return row.Eof() ? std::nullopt : row.Fields(0);
+    }
+
+    int folderRows() { return store_->OpenRecordset("SELECT フォルダ FROM フォルダ ;").RecordCount(); }
+
+private slots:
+    void initTestCase() { platform::registerFontSubstitutions(); QApplication::setFont(platform::gothicFont(9)); }
+
+    void init() {
+        program_ = std::make_unique<TempFolder>();
+        tree_ = std::make_unique<TempFolder>();
+        programFolder_ = std::make_unique<store::ProgramFolder>(program_->path());
+        store::initializeStore(*programFolder_);
+        store_ = std::make_unique<store::Store>(std::move(std::get<store::Store>(store::Store::open(*programFolder_))));
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+    }
+
+    void cleanup() {
+        window_.reset();
+        store_.reset();
+        QVERIFY2(dialogs_->answers.empty(), "a prepared answer was not asked for");
+    }
+
+    void startsWithItsControlsWhereTheyBelong() {
+        openWindow();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Sorvane Ver1.01"));
+        QCOMPARE(window_->size(), QSize(601, 321));
+        struct Expected {
+            const char* name;
+            QRect geometry;
+        };
+        for (const Expected& c : {Expected{"Combo1", {8, 24, 213, 24}}, Expected{"Command2", {536, 280, 57, 33}},
+                                  Expected{"MSFlexGrid1", {8, 104, 297, 185}}, Expected{"Text3", {416, 52, 177, 18}},
+                                  Expected{"ProgressBar1", {8, 296, 449, 17}}}) {
+            auto* control = window_->findChild<QWidget*>(QLatin1String(c.name));
+            QVERIFY2(control != nullptr, c.name);
+            QCOMPARE(control->geometry(), c.geometry);
+        }
+        QCOMPARE(window_->Label1[5]->text(), QStringLiteral("更新リスト"));
+        QCOMPARE(window_->Command5->text(), QStringLiteral("一括更新"));
+        QVERIFY(window_->Command2->font().bold());
+        QVERIFY(!window_->Label2->isVisible());
+        QCOMPARE(items(window_->Combo2), (std::vector<QString>{"html", "htm", "txt", "dat"}));
+        QCOMPARE(window_->Text3->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    }
+
+    void anEmptyStoreShowsEmptyFieldsAndOneEmptyGridRow() {
+        openWindow();
+        QCOMPARE(window_->Combo1->count(), 0);
+        QVERIFY(window_->Combo1->text().isEmpty());
+        QVERIFY(window_->Combo2->currentText().isEmpty());
+        QVERIFY(window_->Text1->text().isEmpty() && window_->Text2->text().isEmpty() && window_->Text3->text().isEmpty());
+        QVERIFY(window_->RichTextBox1->text().isEmpty());
+        auto* grid = window_->MSFlexGrid1;
+        QCOMPARE(grid->Rows(), 2);
+        QCOMPARE(grid->TextMatrix(0, 0), QStringLiteral("フォルダ"));
+        QCOMPARE(grid->TextMatrix(0, 1), QStringLiteral("サブフォルダ"));
+        QVERIFY(grid->TextMatrix(1, 0).isEmpty() && grid->TextMatrix(1, 1).isEmpty());
+        QCOMPARE(grid->Row(), 1);
+        saveScreenshot(window_.get(), QStringLiteral("sorvane-main-empty"));
+    }
+
+    void aNewListMadeThroughTheNameDialogLoadsAsNew() {
+        storeList("old", "S", "E", std::nullopt);
+        openWindow();
+        window_->Text1->setText(QStringLiteral("still shown"));
+        QTest::mouseClick(window_->Command1, Qt::LeftButton);
+        auto* dialog = ::openWindow<sorvane::Form3>("Form3");
+        QVERIFY(dialog != nullptr);
+        QVERIFY(!window_->isEnabled());
+        QCOMPARE(dialog->pos(), window_->pos());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("設定"));
+        saveScreenshot(dialog, QStringLiteral("sorvane-name-dialog"));
+        dialog->Text1->setText(QStringLiteral("新しいリスト"));
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        QVERIFY(window_->isEnabled());
+        QCOMPARE(items(window_->Combo1), (std::vector<QString>{"old", "新しいリスト"}));
+        QVERIFY(window_->Combo1->text().isEmpty());
+        QCOMPARE(window_->Text1->text(), QStringLiteral("still shown"));
+
+        QVERIFY(window_->Combo1->setText(QStringLiteral("新しいリスト")));
+        QCOMPARE(window_->Combo2->currentText(), QStringLiteral("html"));
+        QVERIFY(window_->Text1->text().isEmpty() && window_->Text2->text().isEmpty());
+        QVERIFY(window_->Text3->text().isEmpty() && window_->RichTextBox1->text().isEmpty());
+        QCOMPARE(window_->MSFlexGrid1->Rows(), 2);
+        QCOMPARE(window_->MSFlexGrid1->TextMatrix(0, 1), QStringLiteral("サブフォルダチェック可否"));
+    }
+
+    void theNameDialogRefusesAnEmptyNameAndItsCloseBoxStoresNothing() {
+        openWindow();
+        QTest::mouseClick(window_->Command1, Qt::LeftButton);
+        auto* dialog = ::openWindow<sorvane::Form3>("Form3");
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        QCOMPARE(dialogs_->messages, (std::vector<Shown>{{QStringLiteral("リスト名称を設定してください"), QString()}}));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!window_->isEnabled());
+        dialog->close();
+        QVERIFY(window_->isEnabled());
+        QCOMPARE(window_->Combo1->count(), 0);
+
+        QTest::mouseClick(window_->Command1, Qt::LeftButton);
+        dialog = ::openWindow<sorvane::Form3>("Form3");
+        QTest::keyClicks(dialog->Text1, QStringLiteral("   "));
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        QCOMPARE(storedValue("フラグ", "   "), std::optional<std::string>("html"));
+    }
+
+    void pickingAListLoadsItsContentFileEachLineFollowedByABreak() {
+        std::string content = program_->write("content.txt", "a\r\nb\r\nc");
+        storeList("with content", "S", "E", content);
+        storeList("content gone", "S2", "E2", program_->at("deleted.txt"));
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("with content"));
+        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
+        QCOMPARE(window_->Text3->text(), QString::fromStdString(content));
+        window_->Combo1->setText(QStringLiteral("content gone"));
+        QCOMPARE(window_->Text3->text(), QString::fromStdString(program_->at("deleted.txt")));
+        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
+        QCOMPARE(window_->Text1->text(), QStringLiteral("S2"));
+        QVERIFY(dialogs_->messages.empty());
+    }
+
+    void settingTheListFromCodeReloadsItFromTheStore() {
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("list"));
+        store_->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {"changed", "list"});
+        window_->Combo1->setText(QStringLiteral("list"));
+        QCOMPARE(window_->Text1->text(), QStringLiteral("changed"));
+    }
+
+    void leavingAFieldSavesItUnlessACodeWasEmptied() {
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("list"));
+        window_->Text1->clear();
+        loseFocus(window_->Text1);
+        QCOMPARE(storedValue("開始", "list"), std::optional<std::string>("S"));
+        window_->Text2->setText(QStringLiteral("new end"));
+        loseFocus(window_->Text2);
+        QCOMPARE(storedValue("終了", "list"), std::optional<std::string>("new end"));
+        window_->Combo2->setEditText(QString());
+        loseFocus(window_->Combo2);
+        QCOMPARE(storedValue("フラグ", "list"), std::optional<std::string>(""));
+        window_->Combo1->setText(QStringLiteral("list"));
+        QCOMPARE(window_->Text1->text(), QStringLiteral("S"));
+    }
+
+    void withNoListChosenNothingIsSaved() {
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        window_->Text1->setText(QStringLiteral("typed"));
+        loseFocus(window_->Text1);
+        QCOMPARE(storedValue("開始", "list"), std::optional<std::string>("S"));
+    }
+
+    void choosingTheContentFileStoresItAndACancelKeepsTheLastChoice() {
+        std::string content = program_->write("c.txt", "x");
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("list"));
+        dialogs_->files = {QString::fromStdString(content), std::nullopt};
+        QTest::mouseClick(window_->Command3, Qt::LeftButton);
+        QCOMPARE(storedValue("コンテンツ", "list"), std::optional<std::string>(content));
+        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("x\r\n"));
+        QTest::mouseClick(window_->Command3, Qt::LeftButton);
+        QCOMPARE(window_->Text3->text(), QString::fromStdString(content));
+        QCOMPARE(dialogs_->fileStartPoints.back(), QString::fromStdString(content));
+    }
+
+    void deletingAListAsksFirstAndLeavesTheFieldsShowing() {
+        storeList("abc", "S", "E", std::nullopt);
+        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"abc", "/srv/", "含む"});
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("abc"));
+        dialogs_->answers = {false, true};
+        QTest::mouseClick(window_->Command4, Qt::LeftButton);
+        QCOMPARE(dialogs_->questions.back(), (Shown{QStringLiteral("abc を削除しますか？"), QStringLiteral("メッセージ")}));
+        QCOMPARE(window_->Combo1->count(), 1);
+        QTest::mouseClick(window_->Command4, Qt::LeftButton);
+        QCOMPARE(window_->Combo1->count(), 0);
+        QVERIFY(window_->Combo1->text().isEmpty());
+        QCOMPARE(window_->Text1->text(), QStringLiteral("S"));
+        QCOMPARE(window_->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("/srv/"));
+        QCOMPARE(window_->MSFlexGrid1->Row(), 1);
+        QCOMPARE(folderRows(), 0);
+        QTest::mouseClick(window_->Command4, Qt::LeftButton); // nothing chosen: no question
+    }
+
+    void twoListsOfOneNameLoadTheFirstAndShowTheFoldersOfBoth() {
+        storeList("dup", "first", "E", std::nullopt);
+        store_->Execute("INSERT INTO リスト (名称,フラグ,開始) VALUES(?,'txt','second') ;", {"dup"});
+        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/a/", "含む"});
+        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/b/", "含まない"});
+        openWindow();
+        QCOMPARE(items(window_->Combo1), (std::vector<QString>{"dup", "dup"}));
+        window_->Combo1->setCurrentIndex(1);
+        emit window_->Combo1->activated(1);
+        QCOMPARE(window_->Text1->text(), QStringLiteral("first"));
+        QCOMPARE(window_->MSFlexGrid1->Rows(), 3);
+    }
+
+    void foldersAreAddedWithTheirWordAndDeletedByPath() {
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("list"));
+        dialogs_->folders = {QStringLiteral("/srv/web"), QStringLiteral("/srv/web"), QStringLiteral("/"), std::nullopt};
+        dialogs_->answers = {true, false, true};
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(window_->Command6, Qt::LeftButton);
+        QCOMPARE(dialogs_->questions[0], (Shown{QStringLiteral("サブフォルダ内のファイルについても対象としますか？"),
+                                                QStringLiteral("メッセージ")}));
+        auto* grid = window_->MSFlexGrid1;
+        QCOMPARE(grid->Rows(), 4);
+        QCOMPARE(grid->TextMatrix(1, 0), QStringLiteral("/srv/web/"));
+        QCOMPARE(grid->TextMatrix(1, 1), QStringLiteral("含む"));
+        QCOMPARE(grid->TextMatrix(2, 1), QStringLiteral("含まない"));
+        QCOMPARE(grid->TextMatrix(3, 0), QStringLiteral("//"));
+        saveScreenshot(window_.get(), QStringLiteral("sorvane-main-folders"));
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+        QCOMPARE(grid->Row(), 2);
+        dialogs_->answers = {true};
+        QTest::mouseClick(window_->Command7, Qt::LeftButton);
+        QCOMPARE(dialogs_->questions.back(), (Shown{QStringLiteral("指定したフォルダを削除しますか"), QStringLiteral("メッセージ")}));
+        QCOMPARE(grid->Rows(), 2);
+        QCOMPARE(grid->TextMatrix(1, 0), QStringLiteral("//"));
+        QCOMPARE(grid->Row(), 1);
+    }
+
+    void withNoListChosenAddStoresUnderTheEmptyNameAndDeleteAsksNothing() {
+        openWindow();
+        dialogs_->folders = {QStringLiteral("/srv")};
+        dialogs_->answers = {false};
+        QTest::mouseClick(window_->Command6, Qt::LeftButton);
+        QCOMPARE(window_->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("/srv/"));
+        QTest::mouseClick(window_->Command7, Qt::LeftButton);
+        QCOMPARE(folderRows(), 1);
+        QCOMPARE(store_->OpenRecordset("SELECT 名称 FROM フォルダ ;").text(0), "");
+    }
+
+    void updateShowsTheRunsOwnMessagesAndTheEndMessageOnlyAfterAFullRun() {
+        tree_->write("site/good.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
+        tree_->write("site/broken.html", "<!-- s -->\r\nno end\r\n");
+        storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
+        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"site", tree_->path() + "/site/", "含む"});
+        storeList("no codes", "", "", std::nullopt);
+        storeList("nothing", "<!-- s -->", "<!-- e -->", std::nullopt);
+        openWindow();
+
+        window_->Combo1->setText(QStringLiteral("no codes"));
+        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        window_->Combo1->setText(QStringLiteral("nothing"));
+        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        QCOMPARE(dialogs_->messages,
+                 (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"), QStringLiteral("メッセージ")},
+                                     {QStringLiteral("更新対象ファイルがありません"), QStringLiteral("メッセージ")}}));
+
+        dialogs_->messages.clear();
+        window_->Combo1->setText(QStringLiteral("site"));
+        window_->RichTextBox1->setText(QStringLiteral("typed\nhere"));
+        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        QCOMPARE(dialogs_->messages.size(), 2u);
+        QVERIFY(dialogs_->messages[0].text.contains(QString::fromStdString(tree_->at("site/broken.html"))));
+        QCOMPARE(dialogs_->messages[1], (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
+        QCOMPARE(readBytes(tree_->at("site/good.html")), "<!-- s -->\r\ntyped\r\nhere\r\n<!-- e -->\r\n");
+        QCOMPARE(window_->ProgressBar1->maximum(), 2);
+        QCOMPARE(window_->ProgressBar1->value(), 2);
+        saveScreenshot(window_.get(), QStringLiteral("sorvane-main-after-update"));
+    }
+
+    void theBatchWindowOpensAtTheMainWindowAndDisablesItUntilClosed() {
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        QTest::mouseClick(window_->Command5, Qt::LeftButton);
+        auto* batch = ::openWindow<sorvane::Form4>("Form4");
+        QVERIFY(batch != nullptr);
+        QCOMPARE(batch->pos(), window_->pos());
+        QVERIFY(!window_->isEnabled());
+        batch->close();
+        QVERIFY(window_->isEnabled());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,43 @@
+#include "ScriptedDialogs.h"
+
+#include <QTest>
+
+namespace testing_support {
+
+void ScriptedDialogs::message(QWidget*, const QString& text, const QString& title) {
+    messages.push_back({text, title});
+}
+
+bool ScriptedDialogs::question(QWidget*, const QString& text, const QString& title) {
+    questions.push_back({text, title});
+    if (answers.empty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unexpected question: ") + text), __FILE__, __LINE__);
+        return false;
+    }
+    bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*) {
+    if (folders.empty()) {
+        QTest::qFail("unexpected folder picker", __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    auto folder = folders.front();
+    folders.pop_front();
+    return folder;
+}
+
+std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const QString& lastFile) {
+    fileStartPoints.push_back(lastFile);
+    if (files.empty()) {
+        QTest::qFail("unexpected file picker", __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    auto file = files.front();
+    files.pop_front();
+    return file;
+}
+
+} // namespace testing_support

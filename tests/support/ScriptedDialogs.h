@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace testing_support {
+
+/// Dialogs that answer from queues the test fills, and remember every text and title shown.
+/// A question or picker that the test did not prepare an answer for fails the test.
+class ScriptedDialogs : public platform::Dialogs {
+public:
+    struct Shown {
+        QString text;
+        QString title;
+        bool operator==(const Shown&) const = default;
+    };
+
+    void message(QWidget* parent, const QString& text, const QString& title) override;
+    bool question(QWidget* parent, const QString& text, const QString& title) override;
+    std::optional<QString> chooseFolder(QWidget* parent) override;
+    std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
+
+    std::vector<Shown> messages;
+    std::vector<Shown> questions;
+    std::deque<bool> answers;
+    std::deque<std::optional<QString>> folders;
+    std::deque<std::optional<QString>> files;
+    std::vector<QString> fileStartPoints;
+};
+
+} // namespace testing_support
