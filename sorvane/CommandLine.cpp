@@ -1,73 +1,139 @@
 #include "CommandLine.h"
 
+#include "BatchCatalog.h"
 #include "ConsoleRunSink.h"
-#include "ContentFile.h"
+#include "ListLoading.h"
 #include "ReplacementRun.h"
-#include "ListCatalog.h"
 
 #include "store/InitStoreCommand.h"
 #include "store/Store.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace sorvane {
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: sorvane [--init-store | --run-list NAME | --help]\n"
+    "Usage: sorvane [--init-store | --run-list NAME | --run-batch NAME | --help]\n"
     "\n"
     "Without arguments sorvane opens its window. With one of these it runs headless:\n"
     "\n"
-    "  --init-store     create data.ini and an empty store data.mdb in the program's\n"
-    "                   folder where they are missing; an existing data.mdb is never touched\n"
-    "  --run-list NAME  run the stored update list NAME, exactly as picking it in the window\n"
-    "                   and pressing the update button would: the extension, the start and end\n"
-    "                   codes and the folders from the store, the content from the list's\n"
-    "                   content file (empty when there is none)\n"
-    "  --help           show this text\n"
+    "  --init-store      create data.ini and an empty store data.mdb in the program's\n"
+    "                    folder where they are missing; an existing data.mdb is never touched\n"
+    "  --run-list NAME   run the stored update list NAME, exactly as picking it in the window\n"
+    "                    and pressing the update button would: the extension, the start and end\n"
+    "                    codes and the folders from the store, the content from the list's\n"
+    "                    content file (empty when there is none)\n"
+    "  --run-batch NAME  run every list that the stored batch NAME marks, top to bottom, exactly\n"
+    "                    as choosing the batch in the batch window and pressing its update\n"
+    "                    button would\n"
+    "  --help            show this text\n"
     "\n"
     "Messages go to standard output, problems to standard error. Exit status:\n"
-    "  0  the run completed and updated every file that had a block\n"
-    "  1  the run refused with a message (no codes, no file found, content that code\n"
-    "     page 932 cannot hold) and changed no file\n"
-    "  2  a usage error, a store that cannot be opened, or no list of that name\n"
-    "  3  the run completed but some files or folders could not be handled; they are\n"
+    "  0  every run completed and updated every file that had a block\n"
+    "  1  a run refused with a message (no codes, no file found, content that code\n"
+    "     page 932 cannot hold) and changed no file of its list\n"
+    "  2  a usage error, a store that cannot be opened, or no list or batch of that name\n"
+    "  3  the runs completed but some files or folders could not be handled; they are\n"
     "     named on standard error and were left as they were\n";
 
-int runList(const std::string& name, const store::ProgramFolder& programFolder, std::ostream& out,
-            std::ostream& err) {
-    auto opened = store::Store::open(programFolder);
-    if (auto* error = std::get_if<store::StoreOpenError>(&opened)) {
-        err << "sorvane: " << error->describe() << "\n";
-        return kExitUsage;
-    }
-    auto& store = std::get<store::Store>(opened);
+/// The fields of the main window that a run reads, as the command line keeps them.
+class HeadlessWindow {
+public:
+    HeadlessWindow(store::Store& store, const store::ProgramFolder& programFolder, std::ostream& out,
+                   std::ostream& err)
+        : store_(store), programFolder_(programFolder), catalog_(store), sink_(out, err), err_(err) {}
 
-    ListCatalog catalog(store);
-    auto list = catalog.list(name);
-    if (!list) {
+    enum class Pick { Loaded, NoSuchList, ContentUnreadable };
+
+    /// Picks the list `name` as the window's list box would. A content file that exists but
+    /// cannot be read keeps the list from running: headless, nobody would see what it ran with.
+    Pick pick(const std::string& name) {
+        auto loaded = loadList(catalog_, name);
+        if (!loaded)
+            return Pick::NoSuchList;
+        if (loaded->contentError) {
+            err_ << "sorvane: list \"" << name << "\" not run, cannot read its content file "
+                 << loaded->contentError->path << ": " << loaded->contentError->cause() << "\n";
+            return Pick::ContentUnreadable;
+        }
+        // Like the content box, the content stays as it was when the list's file is missing.
+        if (loaded->content)
+            content_ = *loaded->content;
+        settings_ = {loaded->startCode, loaded->endCode, content_, loaded->extension, loaded->folderRows};
+        return Pick::Loaded;
+    }
+
+    bool renewal() {
+        ReplacementRun run(store_, programFolder_, sink_);
+        return run.renewal(settings_);
+    }
+
+    bool hadProblems() const { return sink_.hadProblems(); }
+
+private:
+    store::Store& store_;
+    const store::ProgramFolder& programFolder_;
+    ListCatalog catalog_;
+    ConsoleRunSink sink_;
+    std::ostream& err_;
+    std::string content_;
+    ListSettings settings_;
+};
+
+int finished(bool refused, const HeadlessWindow& window, std::ostream& out) {
+    out << "更新終了！！\n";
+    if (refused)
+        return kExitRefused;
+    return window.hadProblems() ? kExitIncomplete : kExitDone;
+}
+
+int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
+            std::ostream& out, std::ostream& err) {
+    HeadlessWindow window(store, programFolder, out, err);
+    switch (window.pick(name)) {
+    case HeadlessWindow::Pick::NoSuchList:
         err << "sorvane: there is no update list named \"" << name << "\"\n";
         return kExitUsage;
+    case HeadlessWindow::Pick::ContentUnreadable:
+        return kExitUsage;
+    case HeadlessWindow::Pick::Loaded:
+        break;
     }
-    ListSettings settings;
-    settings.extension = list->extension;
-    settings.startCode = list->startCode;
-    settings.endCode = list->endCode;
-    if (list->contentPath) {
-        auto content = loadContentFile(*list->contentPath);
-        if (auto* error = std::get_if<store::FileError>(&content)) {
-            err << "sorvane: cannot read the content file " << error->path << ": " << error->cause() << "\n";
-            return kExitUsage;
-        }
-        settings.content = std::get<std::optional<std::string>>(content).value_or(std::string());
-    }
-    settings.folderRows = catalog.folderRows(name);
-
-    ConsoleRunSink sink(out, err);
-    ReplacementRun run(store, programFolder, sink);
-    if (!run.renewal(settings))
+    if (!window.renewal())
         return kExitRefused;
-    out << "更新終了！！\n";
-    return sink.hadProblems() ? kExitIncomplete : kExitDone;
+    return finished(false, window, out);
+}
+
+int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
+             std::ostream& out, std::ostream& err) {
+    BatchCatalog batches(store);
+    auto names = batches.batchNames();
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        err << "sorvane: there is no batch named \"" << name << "\"\n";
+        return kExitUsage;
+    }
+    std::vector<ListEntry> rows = batches.lists();
+    std::vector<bool> marked = markedRows(rows, batches.members(name));
+    HeadlessWindow window(store, programFolder, out, err);
+    bool refused = false;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (!marked[row])
+            continue;
+        switch (window.pick(rows[row].name)) {
+        case HeadlessWindow::Pick::Loaded:
+            refused = !window.renewal() || refused;
+            break;
+        case HeadlessWindow::Pick::ContentUnreadable:
+            refused = true;
+            break;
+        case HeadlessWindow::Pick::NoSuchList:
+            break;
+        }
+    }
+    return finished(refused, window, out);
 }
 
 } // namespace
@@ -81,10 +147,19 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         }
         if (arguments.size() == 1 && arguments[0] == "--init-store")
             return store::runInitStoreCommand(programFolder, out, err);
-        if (arguments.size() == 2 && arguments[0] == "--run-list")
-            return runList(arguments[1], programFolder, out, err);
-        err << "sorvane: unknown arguments; see sorvane --help\n";
-        return kExitUsage;
+        if (arguments.size() != 2 || (arguments[0] != "--run-list" && arguments[0] != "--run-batch")) {
+            err << "sorvane: unknown arguments; see sorvane --help\n";
+            return kExitUsage;
+        }
+        auto opened = store::Store::open(programFolder);
+        if (auto* error = std::get_if<store::StoreOpenError>(&opened)) {
+            err << "sorvane: " << error->describe() << "\n";
+            return kExitUsage;
+        }
+        auto& store = std::get<store::Store>(opened);
+        if (arguments[0] == "--run-list")
+            return runList(store, arguments[1], programFolder, out, err);
+        return runBatch(store, arguments[1], programFolder, out, err);
     } catch (const store::StoreError& error) {
         err << "sorvane: " << error.what() << "\n";
         return kExitUsage;

@@ -3,6 +3,7 @@
 #include "ContentFile.h"
 #include "Form3.h"
 #include "Form4.h"
+#include "ListLoading.h"
 #include "ReplacementRun.h"
 #include "WindowRunSink.h"
 
@@ -157,33 +158,34 @@ void Form1::listset() {
 void Form1::Combo1_Click() {
     if (Combo1->text().isEmpty())
         return;
-    auto list = catalog_.list(selectedList());
-    if (!list)
+    auto loaded = loadList(catalog_, selectedList());
+    if (!loaded)
         return;
-    Combo2->setEditText(QString::fromStdString(list->extension));
-    Text1->setText(QString::fromStdString(list->startCode));
-    Text2->setText(QString::fromStdString(list->endCode));
-    if (!list->contentPath) {
-        Text3->setText(QString());
-        RichTextBox1->setText(QString());
-    } else {
-        Text3->setText(QString::fromStdString(*list->contentPath));
-        textset();
-    }
+    Combo2->setEditText(QString::fromStdString(loaded->extension));
+    Text1->setText(QString::fromStdString(loaded->startCode));
+    Text2->setText(QString::fromStdString(loaded->endCode));
+    Text3->setText(QString::fromStdString(loaded->contentPath));
+    showContent(loaded->content, loaded->contentError);
     gridset();
 }
 
-void Form1::textset() {
-    auto loaded = loadContentFile(Text3->text().toStdString());
-    if (auto* error = std::get_if<store::FileError>(&loaded)) {
+void Form1::showContent(const std::optional<std::string>& content, const std::optional<store::FileError>& error) {
+    if (error) {
         dialogs_.message(this,
                          QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。")
                              .arg(QString::fromStdString(error->path), platform::describeError(error->error)),
                          kTitle);
-        return;
     }
-    if (const auto& text = std::get<std::optional<std::string>>(loaded))
-        RichTextBox1->setText(QString::fromStdString(*text));
+    if (content)
+        RichTextBox1->setText(QString::fromStdString(*content));
+}
+
+void Form1::textset() {
+    auto loaded = loadContentFile(Text3->text().toStdString());
+    if (auto* error = std::get_if<store::FileError>(&loaded))
+        showContent(std::nullopt, *error);
+    else
+        showContent(std::get<std::optional<std::string>>(loaded), std::nullopt);
 }
 
 void Form1::Combo2_LostFocus() {

@@ -7,6 +7,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/RichTextBox.h"
 
+#include "store/FileError.h"
 #include "store/ProgramFolder.h"
 #include "store/Store.h"
 
@@ -77,6 +78,7 @@ private:
     void Command6_Click();
     void Command7_Click();
 
+    void showContent(const std::optional<std::string>& content, const std::optional<store::FileError>& error);
     std::string selectedList() const { return Combo1->text().toStdString(); }
     void guarded(const std::function<void()>& handler);
 

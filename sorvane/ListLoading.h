@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ListCatalog.h"
+
+#include "store/FileError.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+/// What picking a list puts into the main window's fields.
+struct LoadedList {
+    std::string extension;
+    std::string startCode;
+    std::string endCode;
+    std::string contentPath;
+    /// The new text of the content box; nothing when the box keeps what it holds (the content
+    /// file is missing or could not be read).
+    std::optional<std::string> content;
+    std::optional<store::FileError> contentError; ///< the content file exists but could not be read
+    std::vector<FolderRow> folderRows;
+};
+
+/// Loads the first list named `name` as a pick in the main window does; nothing when no list
+/// has that name.
+std::optional<LoadedList> loadList(ListCatalog& catalog, const std::string& name);
+
+} // namespace sorvane

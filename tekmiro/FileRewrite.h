@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RewriteSettings.h"
+#include "ScratchFiles.h"
+
+#include <optional>
+#include <string>
+
+namespace tekmiro {
+
+/// Why an update left the current file as it was.
+struct RewriteRefusal {
+    enum class Kind {
+        StartLineOutOfRange, ///< the start line does not fit a 16-bit integer; nothing was written
+        NotEncodable,        ///< a text holds a character code page 932 cannot hold; nothing was written
+        ScratchNotWritable,  ///< a scratch file could not be written
+        FileUnreadable,      ///< the current file could not be read
+        FileNotReplaced,     ///< the new version could not be put in place of the current file
+    };
+    /// The option whose text holds the character (NotEncodable).
+    enum class Option { Title, BodyTag, Block1, Block2 };
+
+    Kind kind;
+    Option option = Option::Title;
+    char32_t character = 0; ///< NotEncodable
+    std::string path;       ///< the file concerned (the file kinds)
+    int error = 0;          ///< the system's error number (the file kinds)
+
+    /// The text the window shows, in Japanese.
+    std::string message() const;
+};
+
+/// The rewrite of the current file by the options of an update.
+///
+/// Both block files are written afresh, then the new version of the file goes to the new-version
+/// scratch file and from there over the file as a whole: after the lines before the start line
+/// are dropped come the TITLE and BODY lines, then the file's lines up to the line before
+/// insertion 1, block 1, the lines up to the line before insertion 2 (or all of them for "*"),
+/// block 2, and the remaining lines. Lines of the file keep their bytes; every line written ends
+/// in CR LF. A line number beyond the end of the file takes the lines up to the end and no more.
+class FileRewrite {
+public:
+    explicit FileRewrite(ScratchFiles scratch);
+
+    /// Rewrites the file at `path`; nothing when it was replaced, otherwise why not. Whatever the
+    /// refusal, the file at `path` is as it was.
+    std::optional<RewriteRefusal> rewrite(const RewriteSettings& settings, const std::string& path) const;
+
+    const ScratchFiles& scratch() const { return scratch_; }
+
+private:
+    ScratchFiles scratch_;
+};
+
+} // namespace tekmiro

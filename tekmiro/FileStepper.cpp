@@ -1,0 +1,134 @@
+#include "FileStepper.h"
+
+#include "Messages.h"
+#include "NumberedPreview.h"
+
+#include "collect/FileCollector.h"
+
+namespace tekmiro {
+
+FileStepper::FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink)
+    : store_(store), sink_(sink), rewrite_(ScratchFiles::in(programFolder)) {}
+
+void FileStepper::execute(const std::string& rootFolder) {
+    if (rootFolder.empty()) {
+        sink_.message(std::string(kNoRootFolderMessage));
+        return;
+    }
+    hasList_ = false;
+    std::vector<collect::UnreadableFolder> unreadable;
+    try {
+        store_.Execute("DELETE FROM データ ;");
+        unreadable = collect::collect(store_, {{rootFolder, true}}, collect::FilePattern("*.html"));
+    } catch (const store::StoreError& error) {
+        sink_.message(storeFailedMessage(error.what()));
+        return;
+    }
+    sink_.message(std::string(kCollectedMessage));
+    if (!unreadable.empty()) {
+        std::vector<std::string> paths;
+        for (const auto& folder : unreadable)
+            paths.push_back(folder.path);
+        sink_.message(foldersUnreadableMessage(paths));
+    }
+    try {
+        store_.OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;");
+    } catch (const store::StoreError& error) {
+        sink_.message(storeFailedMessage(error.what()));
+        return;
+    }
+    hasList_ = true;
+    if (store_.cursor().Eof()) {
+        sink_.message(std::string(kNoFilesMessage));
+        return;
+    }
+    renewal();
+}
+
+void FileStepper::skip() {
+    if (refusedWithoutList())
+        return;
+    store::Cursor& files = store_.cursor();
+    if (files.Eof()) { // already past the end: stay there
+        sink_.message(std::string(kFinishedMessage));
+        return;
+    }
+    files.MoveNext();
+    if (files.Eof())
+        sink_.message(std::string(kFinishedMessage));
+    else
+        renewal();
+}
+
+void FileStepper::back() {
+    if (refusedWithoutList())
+        return;
+    store::Cursor& files = store_.cursor();
+    if (files.Bof()) { // already before the start: stay there
+        sink_.message(std::string(kFinishedMessage));
+        return;
+    }
+    files.MovePrevious();
+    if (files.Bof())
+        sink_.message(std::string(kFinishedMessage));
+    else
+        renewal();
+}
+
+void FileStepper::update(const RewriteSettings& settings) {
+    if (refusedWithoutList())
+        return;
+    auto current = currentFile();
+    if (!current) {
+        sink_.message(std::string(kFinishedMessage));
+        return;
+    }
+    if (auto refusal = rewrite_.rewrite(settings, *current)) {
+        sink_.message(refusal->message());
+        return;
+    }
+    store::Cursor& files = store_.cursor();
+    files.MoveNext();
+    if (files.Eof())
+        sink_.message(std::string(kFinishedMessage));
+    else
+        renewal();
+}
+
+SteppingState FileStepper::state() const {
+    if (!hasList_)
+        return SteppingState::NoList;
+    store::Cursor& files = store_.cursor();
+    if (files.RecordCount() == 0)
+        return SteppingState::EmptyList;
+    if (files.Eof())
+        return SteppingState::PastEnd;
+    if (files.Bof())
+        return SteppingState::BeforeStart;
+    return SteppingState::OnFile;
+}
+
+std::optional<std::string> FileStepper::currentFile() const {
+    if (state() != SteppingState::OnFile)
+        return std::nullopt;
+    return store_.cursor().text(0);
+}
+
+void FileStepper::renewal() {
+    shownPath_ = store_.cursor().text(0);
+    preview_.clear();
+    auto preview = numberedPreview(shownPath_);
+    if (auto* error = std::get_if<store::FileError>(&preview))
+        sink_.message(fileUnreadableMessage(error->path, error->error));
+    else
+        preview_ = std::move(std::get<std::string>(preview));
+}
+
+bool FileStepper::refusedWithoutList() {
+    if (hasList_ && store_.cursor().RecordCount() > 0)
+        return false;
+    sink_.message(std::string(kNoFilesMessage));
+    return true;
+}
+
+} // namespace tekmiro

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FileRewrite.h"
+#include "MessageSink.h"
+#include "RewriteSettings.h"
+
+#include "store/ProgramFolder.h"
+#include "store/Store.h"
+
+#include <optional>
+#include <string>
+
+namespace tekmiro {
+
+/// Where the stepping through the collected files stands.
+enum class SteppingState {
+    NoList,      ///< nothing collected yet
+    EmptyList,   ///< the last collection found no file
+    OnFile,      ///< a file is current
+    PastEnd,     ///< moved on from the last file
+    BeforeStart, ///< moved back from the first file
+};
+
+/// Collects the pages below a root folder into the work table and steps through them one at a
+/// time, showing each with a numbered preview; Update rewrites the current page and moves on.
+///
+/// The store's cursor is the file list and its position is the current file, so nothing else
+/// may run a query on the store while a list is being stepped through. Every outcome a user can
+/// meet goes to the sink as a message; a step with no current file reads and writes nothing.
+class FileStepper {
+public:
+    FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink);
+
+    /// Execute: collects every "*.html" file below `rootFolder` (a path ending in "/", used as
+    /// it is) and shows the first one.
+    void execute(const std::string& rootFolder);
+
+    /// Skip: shows the next file.
+    void skip();
+
+    /// Back: shows the previous file.
+    void back();
+
+    /// Update: rewrites the current file by `settings` and shows the next file. When the file
+    /// cannot be rewritten, it stays as it was and stays current.
+    void update(const RewriteSettings& settings);
+
+    SteppingState state() const;
+
+    /// The path of the current file, or nothing when no file is current.
+    std::optional<std::string> currentFile() const;
+
+    /// The path on display: the file last shown, which stays on display past either end and
+    /// after a collection that found nothing.
+    const std::string& shownPath() const { return shownPath_; }
+
+    /// The numbered preview of the file on display (see `numberedPreview`).
+    const std::string& preview() const { return preview_; }
+
+    const ScratchFiles& scratchFiles() const { return rewrite_.scratch(); }
+
+private:
+    /// Shows the cursor's current row.
+    void renewal();
+
+    /// Tells why a move or an update cannot start; false when a file or an end is at hand.
+    bool refusedWithoutList();
+
+    store::Store& store_;
+    MessageSink& sink_;
+    FileRewrite rewrite_;
+    bool hasList_ = false;
+    std::string shownPath_;
+    std::string preview_;
+};
+
+} // namespace tekmiro

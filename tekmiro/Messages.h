@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tekmiro {
+
+inline constexpr std::string_view kCollectedMessage = "ファイル収集完了！！";
+inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルがありません";
+inline constexpr std::string_view kFinishedMessage = "更新終了！！";
+inline constexpr std::string_view kNoRootFolderMessage = "フォルダを指定してください";
+inline constexpr std::string_view kStartLineRangeMessage =
+    "更新開始行には -32768 から 32767 までの数を入力してください";
+
+/// "ファイルを読み込めません：<path>" with the reason where one is known.
+std::string fileUnreadableMessage(const std::string& path, int error);
+
+/// "ファイルを更新できません：<path>" with the reason where one is known.
+std::string fileNotReplacedMessage(const std::string& path, int error);
+
+/// "作業ファイルに書き込めません：<path>" with the reason where one is known.
+std::string scratchNotWritableMessage(const std::string& path, int error);
+
+/// The folders that a collection could not read, the first few by name.
+std::string foldersUnreadableMessage(const std::vector<std::string>& paths);
+
+/// `option` holds `character`, which a file in code page 932 cannot hold.
+std::string notEncodableMessage(std::string_view option, char32_t character);
+
+/// "データベースを読み書きできません：<detail>".
+std::string storeFailedMessage(const std::string& detail);
+
+} // namespace tekmiro

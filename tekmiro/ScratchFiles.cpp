@@ -1,0 +1,9 @@
+#include "ScratchFiles.h"
+
+namespace tekmiro {
+
+ScratchFiles ScratchFiles::in(const store::ProgramFolder& programFolder) {
+    return {programFolder.file("dam1.dat"), programFolder.file("dam2.dat"), programFolder.file("sum.html")};
+}
+
+} // namespace tekmiro

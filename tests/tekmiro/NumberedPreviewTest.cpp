@@ -1,0 +1,54 @@
+#include "support/TempFolder.h"
+
+#include "tekmiro/NumberedPreview.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+struct PreviewCase {
+    std::string name;
+    std::string bytes;
+    std::string preview;
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NumberedPreview : public testing::TestWithParam<PreviewCase> {};
+
+TEST_P(NumberedPreview, numbersEveryLineOfTheFile) {
+    TempFolder folder;
+    auto preview = tekmiro::numberedPreview(folder.write("page.html", GetParam().bytes));
+    ASSERT_TRUE(std::holds_alternative<std::string>(preview));
+    EXPECT_EQ(std::get<std::string>(preview), GetParam().preview);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberedPreview,
+                         testing::Values(PreviewCase{"threeLines", "a\r\nb\rc", "1:\u3000a\n2:\u3000b\n3:\u3000c\n"},
+                                         PreviewCase{"emptyFile", "", ""},
+                                         PreviewCase{"lfOnlyFileIsOneLine", "a\nb\nc\n", "1:\u3000a\nb\nc\n\n"},
+                                         PreviewCase{"emptyLinesAreNumbered", "\r\n\r\nx\r\n",
+                                                     "1:\u3000\n2:\u3000\n3:\u3000x\n"},
+                                         PreviewCase{"codePage932IsDecoded", "\x82\xa0\x93\xfa\r\n", "1:\u3000あ日\n"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(NumberedPreviewOfManyLines, numbersInDecimalWithoutPadding) {
+    TempFolder folder;
+    auto preview = tekmiro::numberedPreview(folder.write("page.html", "a\rb\rc\rd\re\rf\rg\rh\ri\rj\rk"));
+    EXPECT_EQ(std::get<std::string>(preview), "1:\u3000a\n2:\u3000b\n3:\u3000c\n4:\u3000d\n5:\u3000e\n6:\u3000f\n"
+                                              "7:\u3000g\n8:\u3000h\n9:\u3000i\n10:\u3000j\n11:\u3000k\n");
+}
+
+TEST(NumberedPreviewOfAMissingFile, givesTheErrorNamingTheFile) {
+    TempFolder folder;
+    auto preview = tekmiro::numberedPreview(folder.at("gone.html"));
+    ASSERT_TRUE(std::holds_alternative<store::FileError>(preview));
+    EXPECT_EQ(std::get<store::FileError>(preview).path, folder.at("gone.html"));
+    EXPECT_EQ(std::get<store::FileError>(preview).error, ENOENT);
+}
+
+} // namespace
