@@ -1,3 +1,4 @@
+#include "support/AsUser.h"
 #include "support/TempFolder.h"
 
 #include "sorvane/CommandLine.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -69,10 +71,43 @@ TEST_F(CommandLineTest, exitStatusesTellWhatHappened) {
     EXPECT_EQ(out_.str(), "更新対象ファイルがありません\n");
     EXPECT_EQ(command({"--run-list", "no such list"}), sorvane::kExitUsage);
     EXPECT_NE(err_.str().find("no such list"), std::string::npos);
+    EXPECT_EQ(command({"--run-batch", "no such batch"}), sorvane::kExitUsage);
+    EXPECT_NE(err_.str().find("no such batch"), std::string::npos);
     EXPECT_EQ(command({"--run-list"}), sorvane::kExitUsage);
     EXPECT_EQ(command({"--frobnicate"}), sorvane::kExitUsage);
     EXPECT_EQ(command({"--help"}), sorvane::kExitDone);
     EXPECT_NE(out_.str().find("--run-list NAME"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, aBatchRunGoesOnAfterARefusalAndSaysSo) {
+    std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList("empty", "nothing here", std::nullopt);
+    storeList("site", "site", std::nullopt);
+    auto opened = store::Store::open(program_folder_);
+    auto& store = std::get<store::Store>(opened);
+    store.Execute("INSERT INTO 一括 (名称,フラグ) VALUES(?,'html') ;", {"b"});
+    for (const char* member : {"empty", "site", "gone"})
+        store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES(?,?) ;", {"b", member});
+    EXPECT_EQ(command({"--run-batch", "b"}), sorvane::kExitRefused);
+    EXPECT_EQ(out_.str(), "更新対象ファイルがありません\n更新終了！！\n");
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\n\r\n<!-- end -->\r\n");
+}
+
+TEST_F(CommandLineTest, anUnreadableContentFileKeepsTheListFromRunning) {
+    if (!testing_support::runningAsRoot())
+        GTEST_SKIP() << "needs root to drop to an ordinary user";
+    std::string content = program_.write("content.txt", "new");
+    std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList("list", "site", content);
+    giveToNobody(program_.path());
+    giveToNobody(tree_.path());
+    chmod(content.c_str(), 0);
+    int status = runAsNobody([&] {
+        std::ostringstream out, err;
+        return sorvane::runCommandLine({"--run-list", "list"}, program_folder_, out, err);
+    });
+    EXPECT_EQ(status, sorvane::kExitUsage);
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
 }
 
 TEST_F(CommandLineTest, aStoreThatCannotBeOpenedIsAUsageErrorNamingTheFile) {

@@ -1,0 +1,272 @@
+#include "support/Screenshots.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+
+#include "sorvane/CommandLine.h"
+#include "sorvane/Form1.h"
+#include "sorvane/Form3.h"
+#include "sorvane/Form4.h"
+
+#include "platform/Fonts.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include <memory>
+#include <sstream>
+
+using namespace testing_support;
+using sorvane::Form1;
+using sorvane::Form4;
+using Shown = ScriptedDialogs::Shown;
+
+namespace {
+
+template <typename Window>
+Window* shownWindow(const char* name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+            return dynamic_cast<Window*>(widget);
+    }
+    return nullptr;
+}
+
+const std::string kBlock = "<!-- s -->\r\nold\r\n<!-- e -->\r\n";
+
+} // namespace
+
+class BatchWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempFolder> program_;
+    std::unique_ptr<TempFolder> tree_;
+    std::unique_ptr<store::ProgramFolder> programFolder_;
+    std::unique_ptr<store::Store> store_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<Form1> main_;
+
+    /// A list over the tree's folder `folder`, whose content file holds `content`.
+    void storeList(const std::string& name, const std::string& folder, const std::string& content,
+                   const std::string& start = "<!-- s -->") {
+        std::string contentFile = program_->write(name + ".txt", content);
+        store_->Execute("INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html',?,'<!-- e -->',?) ;",
+                        {name, start, contentFile});
+        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,'含む') ;", {name, tree_->folder(folder)});
+    }
+
+    void storeBatch(const std::string& batch, const std::vector<std::string>& members) {
+        store_->Execute("INSERT INTO 一括 (名称,フラグ) VALUES(?,'html') ;", {batch});
+        for (const std::string& member : members)
+            store_->Execute("INSERT INTO 組 (名称,フォルダ) VALUES(?,?) ;", {batch, member});
+    }
+
+    int memberships(const std::string& batch, const std::string& list) {
+        return store_->OpenRecordset("SELECT フォルダ FROM 組 WHERE 名称 = ? AND フォルダ = ? ;", {batch, list})
+            .RecordCount();
+    }
+
+    Form4* openBatchWindow() {
+        main_ = std::make_unique<Form1>(*store_, *dialogs_, *programFolder_);
+        main_->show();
+        QTest::mouseClick(main_->Command5, Qt::LeftButton);
+        return shownWindow<Form4>("Form4");
+    }
+
+    static void clickCell(Form4* window, int row, int col) {
+        auto* grid = window->MSFlexGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row - 1, col)).center());
+    }
+
+    static std::vector<int> marks(Form4* window) {
+        std::vector<int> colours;
+        auto* grid = window->MSFlexGrid1;
+        for (int row = 1; row < grid->Rows(); ++row) {
+            grid->setRow(row);
+            grid->setCol(0);
+            colours.push_back(grid->CellBackColor() == Form4::kMarked ? 1 : 0);
+        }
+        return colours;
+    }
+
+    void chooseBatch(Form4* window, const QString& name) { QVERIFY(window->Combo1->setText(name)); }
+
+    void runBatch(Form4* window) {
+        QTest::mouseClick(window->Command2, Qt::LeftButton);
+        QVERIFY(shownWindow<Form4>("Form4") == nullptr);
+        QVERIFY(main_->isEnabled());
+        QCOMPARE(dialogs_->messages.back(), (Shown{QStringLiteral("更新終了！！"), QString()}));
+    }
+
+private slots:
+    void initTestCase() { platform::registerFontSubstitutions(); QApplication::setFont(platform::gothicFont(9)); }
+
+    void init() {
+        program_ = std::make_unique<TempFolder>();
+        tree_ = std::make_unique<TempFolder>();
+        programFolder_ = std::make_unique<store::ProgramFolder>(program_->path());
+        store::initializeStore(*programFolder_);
+        store_ = std::make_unique<store::Store>(std::move(std::get<store::Store>(store::Store::open(*programFolder_))));
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+    }
+
+    void cleanup() {
+        main_.reset();
+        store_.reset();
+        QVERIFY2(dialogs_->answers.empty(), "a prepared answer was not asked for");
+    }
+
+    void withNoListTheGridHasOnlyItsHeaderAndARunEndsAtOnce() {
+        Form4* window = openBatchWindow();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle(), QStringLiteral("一括更新"));
+        QCOMPARE(window->size(), QSize(329, 290));
+        QCOMPARE(window->pos(), main_->pos());
+        QVERIFY(!main_->isEnabled());
+        auto* grid = window->MSFlexGrid1;
+        QCOMPARE(grid->Rows(), 1);
+        QCOMPARE(grid->Row(), 0);
+        QCOMPARE(grid->TextMatrix(0, 1), QStringLiteral("名称"));
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 100));
+        QCOMPARE(store_->OpenRecordset("SELECT 名称 FROM 組 ;").RecordCount(), 0);
+        runBatch(window);
+        QCOMPARE(dialogs_->messages.size(), 1u);
+    }
+
+    void choosingABatchMarksItsMembersAndPassesOverGoneLists() {
+        storeList("a", "a", "x");
+        storeList("b", "b", "x");
+        storeList("b", "b2", "x"); // a second list of the same name: only the upper row is marked
+        storeBatch("batch", {"b", "gone"});
+        storeBatch("empty", {});
+        Form4* window = openBatchWindow();
+        chooseBatch(window, QStringLiteral("batch"));
+        QCOMPARE(marks(window), (std::vector<int>{0, 1, 0}));
+        QCOMPARE(memberships("batch", "gone"), 1);
+        saveScreenshot(window, QStringLiteral("sorvane-batch-chosen"));
+        chooseBatch(window, QStringLiteral("empty"));
+        QCOMPARE(window->MSFlexGrid1->Row(), 1);
+        QCOMPARE(window->MSFlexGrid1->Col(), 1);
+        QCOMPARE(marks(window), (std::vector<int>{0, 0, 0}));
+    }
+
+    void clicksMarkAndStoreWhileABatchIsChosen() {
+        storeList("a", "a", "x");
+        storeBatch("batch", {});
+        Form4* window = openBatchWindow();
+        chooseBatch(window, QStringLiteral("batch"));
+        clickCell(window, 1, 0);
+        QCOMPARE(marks(window), (std::vector<int>{1}));
+        QCOMPARE(memberships("batch", "a"), 1);
+        clickCell(window, 1, 1); // a name cell always marks and always inserts
+        QCOMPARE(marks(window), (std::vector<int>{1}));
+        QCOMPARE(memberships("batch", "a"), 2);
+        clickCell(window, 1, 2);
+        QCOMPARE(memberships("batch", "a"), 3);
+        clickCell(window, 1, 0); // the colour cell unmarks and deletes every stored row of the pair
+        QCOMPARE(marks(window), (std::vector<int>{0}));
+        QCOMPARE(memberships("batch", "a"), 0);
+    }
+
+    void marksWithoutABatchAreNotStoredButRun() {
+        storeList("a", "a", "new");
+        std::string page = tree_->write("a/page.html", kBlock);
+        Form4* window = openBatchWindow();
+        clickCell(window, 1, 1);
+        QCOMPARE(store_->OpenRecordset("SELECT 名称 FROM 組 ;").RecordCount(), 0);
+        runBatch(window);
+        QCOMPARE(readBytes(page), "<!-- s -->\r\nnew\r\n\r\n<!-- e -->\r\n");
+    }
+
+    void aNewBatchComesThroughTheNameDialogAndKeepsTheMarks() {
+        storeList("a", "a", "x");
+        Form4* window = openBatchWindow();
+        clickCell(window, 1, 0);
+        QTest::mouseClick(window->Command1, Qt::LeftButton);
+        QCOMPARE(main_->Label2->text(), QStringLiteral("ikkatu"));
+        auto* dialog = shownWindow<sorvane::Form3>("Form3");
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->pos(), main_->pos());
+        QVERIFY(!window->isEnabled());
+        dialog->Text1->setText(QStringLiteral("夜の一括"));
+        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        QVERIFY(window->isEnabled());
+        QVERIFY(!main_->isEnabled());
+        QCOMPARE(window->Combo1->count(), 1);
+        QVERIFY(window->Combo1->text().isEmpty());
+        QCOMPARE(marks(window), (std::vector<int>{1}));
+        auto& row = store_->OpenRecordset("SELECT フラグ FROM 一括 WHERE 名称 = ? ;", {"夜の一括"});
+        QCOMPARE(row.text(0), "html");
+    }
+
+    void deletingABatchAsksThenKeepsTheMarksWhichStillRun() {
+        storeList("a", "a", "new");
+        std::string page = tree_->write("a/page.html", kBlock);
+        storeBatch("nightly", {"a"});
+        Form4* window = openBatchWindow();
+        chooseBatch(window, QStringLiteral("nightly"));
+        dialogs_->answers = {false, true};
+        QTest::mouseClick(window->Command4, Qt::LeftButton);
+        QCOMPARE(dialogs_->questions.back(), (Shown{QStringLiteral("nightly を削除しますか？"), QStringLiteral("メッセージ")}));
+        QCOMPARE(window->Combo1->count(), 1);
+        QTest::mouseClick(window->Command4, Qt::LeftButton);
+        QCOMPARE(window->Combo1->count(), 0);
+        QCOMPARE(memberships("nightly", "a"), 0);
+        QCOMPARE(marks(window), (std::vector<int>{1}));
+        runBatch(window);
+        QCOMPARE(readBytes(page), "<!-- s -->\r\nnew\r\n\r\n<!-- e -->\r\n");
+    }
+
+    void aListThatRefusesDoesNotStopTheRun() {
+        storeList("first", "first", "one", "");
+        storeList("second", "second", "two");
+        std::string page = tree_->write("second/page.html", kBlock);
+        storeBatch("both", {"first", "second"});
+        Form4* window = openBatchWindow();
+        chooseBatch(window, QStringLiteral("both"));
+        runBatch(window);
+        QCOMPARE(dialogs_->messages,
+                 (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"), QStringLiteral("メッセージ")},
+                                     {QStringLiteral("更新終了！！"), QString()}}));
+        QCOMPARE(readBytes(page), "<!-- s -->\r\ntwo\r\n\r\n<!-- e -->\r\n");
+    }
+
+    void aBatchRunsTheSameFromTheWindowAndFromTheCommandLine() {
+        // Two lists over two folders of code page 932 pages; each page also holds bytes that are
+        // not valid code page 932 outside its block, which must come out as they went in.
+        const std::string page = "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\n\x8c\xc3\x82\xa2\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
+        const std::string expectedOne = "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\n\x90\x56\x82\xb5\x82\xa2\r\n\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
+        const std::string expectedTwo = "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\nB\r\n\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
+        storeList("one", "one", "\x90\x56\x82\xb5\x82\xa2");
+        storeList("two", "two", "B");
+        storeBatch("both", {"two", "one"});
+        for (const char* file : {"one/a.html", "one/deep/b.html", "two/c.html"})
+            tree_->write(file, page);
+        std::string untouched = tree_->write("two/plain.html", "no block\n\xff");
+
+        Form4* window = openBatchWindow();
+        chooseBatch(window, QStringLiteral("both"));
+        runBatch(window);
+        QCOMPARE(readBytes(tree_->at("one/a.html")), expectedOne);
+        QCOMPARE(readBytes(tree_->at("one/deep/b.html")), expectedOne);
+        QCOMPARE(readBytes(tree_->at("two/c.html")), expectedTwo);
+        QCOMPARE(readBytes(untouched), "no block\n\xff");
+
+        for (const char* file : {"one/a.html", "one/deep/b.html", "two/c.html"})
+            tree_->write(file, page);
+        main_.reset();
+        store_.reset();
+        std::ostringstream out, err;
+        QCOMPARE(sorvane::runCommandLine({"--run-batch", "both"}, *programFolder_, out, err), 0);
+        QCOMPARE(out.str(), "更新終了！！\n");
+        QCOMPARE(readBytes(tree_->at("one/a.html")), expectedOne);
+        QCOMPARE(readBytes(tree_->at("one/deep/b.html")), expectedOne);
+        QCOMPARE(readBytes(tree_->at("two/c.html")), expectedTwo);
+        QCOMPARE(readBytes(untouched), "no block\n\xff");
+    }
+};
+
+QTEST_MAIN(BatchWindowTest)
+#include "BatchWindowTest.moc"
