@@ -31,7 +31,7 @@ std::variant<FileHandle, FileError> openRegularFile(const std::string& path, str
         return FileError{path, errno};
     if (!S_ISREG(status.st_mode))
         return FileError{path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL};
-    fcntl(file.fd(), F_SETFL, fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK has no effect on a regular file, so it may stay.
     return file;
 }
 

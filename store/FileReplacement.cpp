@@ -49,19 +49,23 @@ mode_t currentUmask() {
 std::variant<FileReplacement, FileError> FileReplacement::begin(const std::string& target) {
     std::string realTarget = target;
     struct stat status {};
-    bool exists = false;
-    if (char* resolved = realpath(target.c_str(), nullptr)) {
+    bool exists = lstat(target.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT)
+        return FileError{target, errno};
+    if (exists && S_ISLNK(status.st_mode)) {
+        char* resolved = realpath(target.c_str(), nullptr);
+        if (resolved == nullptr)
+            return FileError{target, errno};
         realTarget = resolved;
         std::free(resolved);
         if (stat(realTarget.c_str(), &status) != 0)
             return FileError{target, errno};
+    }
+    if (exists) {
         if (!S_ISREG(status.st_mode))
             return FileError{target, S_ISDIR(status.st_mode) ? EISDIR : EINVAL};
         if (faccessat(AT_FDCWD, realTarget.c_str(), W_OK, AT_EACCESS) != 0)
             return FileError{target, errno};
-        exists = true;
-    } else if (errno != ENOENT) {
-        return FileError{target, errno};
     }
 
     std::string folder = folderOf(realTarget);

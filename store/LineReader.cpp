@@ -22,16 +22,20 @@ LineReader::LineReader(FileHandle file, std::string path, const struct stat& sta
     : file_(std::move(file)), path_(std::move(path)), status_(status), buffer_(kBufferSize, '\0') {}
 
 bool LineReader::refill() {
-    begin_ = end_ = 0;
-    if (error_ != 0)
+    if (error_ != 0 || sawEnd_)
         return false;
     long got = readSome(file_.fd(), buffer_.data(), buffer_.size());
-    if (got < 0) {
-        error_ = errno;
+    if (got <= 0) {
+        if (got < 0)
+            error_ = errno;
+        sawEnd_ = true;
+        begin_ = end_; // the last chunk stays in the buffer for a cheap rewind
         return false;
     }
+    begin_ = 0;
     end_ = static_cast<std::size_t>(got);
-    return got > 0;
+    ++chunks_;
+    return true;
 }
 
 bool LineReader::atEnd() { return begin_ == end_ && !refill(); }
@@ -55,12 +59,21 @@ void LineReader::readLine(std::string& line) {
 }
 
 bool LineReader::rewind() {
+    if (error_ != 0)
+        return false;
+    // A file that fits in one chunk is read again from the buffer.
+    if (chunks_ <= 1) {
+        begin_ = 0;
+        return true;
+    }
     if (lseek(file_.fd(), 0, SEEK_SET) != 0) {
         error_ = errno;
         return false;
     }
     begin_ = end_ = 0;
-    return error_ == 0;
+    chunks_ = 0;
+    sawEnd_ = false;
+    return true;
 }
 
 } // namespace store

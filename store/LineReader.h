@@ -43,6 +43,8 @@ private:
     std::string buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    int chunks_ = 0;      ///< reads that gave data since the start
+    bool sawEnd_ = false; ///< a read found the end of the file
     int error_ = 0;
 };
 

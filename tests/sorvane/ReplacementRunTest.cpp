@@ -165,6 +165,16 @@ TEST_F(ReplacementRunTest, aFileCollectedTwiceIsRewrittenTwiceToTheSameLines) {
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
 }
 
+TEST_F(ReplacementRunTest, aFileLargerThanOneReadIsRewrittenWhole) {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    std::string big = tree_.write("a.html", lines + "<!-- start -->\r\nold\r\n<!-- end -->\r\n" + lines);
+    tree_.write("b.html", "last file\r\n");
+    EXPECT_TRUE(run(settings()));
+    EXPECT_EQ(readBytes(big), lines + "<!-- start -->\r\nnew\r\n<!-- end -->\r\n" + lines);
+}
+
 TEST_F(ReplacementRunTest, theCopyScratchFileHoldsTheLastFileHandled) {
     tree_.write("a.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
     tree_.write("b.html", "only\rthis");
