@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FileStepper.h"
+#include "MessageSink.h"
+
+#include "platform/Dialogs.h"
+#include "platform/RichTextBox.h"
+
+#include "store/ProgramFolder.h"
+#include "store/Store.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+namespace tekmiro {
+
+/// The stepping window: choose a root folder, collect its pages, step through them with a
+/// numbered preview and rewrite each by the options on the right.
+class Form1 : public QWidget {
+public:
+    Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder);
+
+    /// The options of an update as the controls hold them now.
+    RewriteSettings rewriteSettings() const;
+
+    const FileStepper& stepper() const { return stepper_; }
+
+    // The frames of the three groups, each drawn top, right, bottom, left.
+    QFrame *Line1, *Line2, *Line3, *Line4, *Line5, *Line6, *Line7, *Line8, *Line9, *Line10, *Line11, *Line12;
+
+    QLabel* Label1[7]{};
+    QLabel* Label2;
+    QPushButton* Command3;
+    QPushButton* Command4;
+    QLabel* Label3;
+    platform::RichTextBox* RichTextBox1;
+    QCheckBox* Check1[5]{};
+    QLineEdit* Text3;
+    QLineEdit* Text5;
+    QLineEdit* Text4;
+    QLineEdit* Text6;
+    platform::RichTextBox* RichTextBox2;
+    QLineEdit* Text7;
+    platform::RichTextBox* RichTextBox3;
+    QPushButton* Command5;
+    QPushButton* Command2;
+    QPushButton* Command1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    /// Shows the engine's messages as message boxes with no title of their own.
+    class WindowMessages : public MessageSink {
+    public:
+        WindowMessages(QWidget* window, platform::Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
+        void message(const std::string& text) override;
+
+    private:
+        QWidget* window_;
+        platform::Dialogs& dialogs_;
+    };
+
+    void Command3_Click();
+    void Command4_Click();
+    void Command1_Click();
+    void Command5_Click();
+    void Command2_Click();
+
+    /// Puts the file the engine shows into Label3 and the preview.
+    void renewal();
+    void guarded(const std::function<void()>& handler);
+
+    platform::Dialogs& dialogs_;
+    WindowMessages messages_;
+    FileStepper stepper_;
+    bool busy_ = false;
+};
+
+} // namespace tekmiro
