@@ -7,6 +7,7 @@
 #include "ReplacementRun.h"
 #include "WindowRunSink.h"
 
+#include "platform/Controls.h"
 #include "platform/ErrorText.h"
 #include "platform/Fonts.h"
 #include "platform/LostFocus.h"
@@ -17,19 +18,12 @@
 namespace sorvane {
 
 using platform::gothicFont;
+using platform::place;
 using platform::twipsRect;
 
 namespace {
 
 const QString kTitle = QStringLiteral("メッセージ");
-
-template <typename Control>
-Control* place(QWidget* parent, const char* name, QRect geometry, Control* control) {
-    control->setParent(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    return control;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* created = place(parent, name, geometry, new QLabel(caption));
@@ -44,7 +38,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
 } // namespace
 
 Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
-    : store_(store), dialogs_(dialogs), programFolder_(programFolder), catalog_(store) {
+    : store_(store), dialogs_(dialogs), programFolder_(programFolder), catalog_(store), guard_(this, dialogs, kTitle) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Sorvane Ver1.01"));
     setFont(gothicFont(9));
@@ -88,19 +82,19 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(Combo1, &platform::DropDownList::clicked, this, [this] { guarded([this] { Combo1_Click(); }); });
-    platform::onLostFocus(Combo2, [this] { guarded([this] { Combo2_LostFocus(); }); });
-    platform::onLostFocus(Text1, [this] { guarded([this] { Text1_LostFocus(); }); });
-    platform::onLostFocus(Text2, [this] { guarded([this] { Text2_LostFocus(); }); });
-    connect(Command3, &QPushButton::clicked, this, [this] { guarded([this] { Command3_Click(); }); });
-    connect(Command1, &QPushButton::clicked, this, [this] { guarded([this] { Command1_Click(); }); });
-    connect(Command4, &QPushButton::clicked, this, [this] { guarded([this] { Command4_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { guarded([this] { Command2_Click(); }); });
-    connect(Command5, &QPushButton::clicked, this, [this] { guarded([this] { Command5_Click(); }); });
-    connect(Command6, &QPushButton::clicked, this, [this] { guarded([this] { Command6_Click(); }); });
-    connect(Command7, &QPushButton::clicked, this, [this] { guarded([this] { Command7_Click(); }); });
+    connect(Combo1, &platform::DropDownList::clicked, this, [this] { guard_.run([this] { Combo1_Click(); }); });
+    platform::onLostFocus(Combo2, [this] { guard_.run([this] { Combo2_LostFocus(); }); });
+    platform::onLostFocus(Text1, [this] { guard_.run([this] { Text1_LostFocus(); }); });
+    platform::onLostFocus(Text2, [this] { guard_.run([this] { Text2_LostFocus(); }); });
+    connect(Command3, &QPushButton::clicked, this, [this] { guard_.run([this] { Command3_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guard_.run([this] { Command1_Click(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { guard_.run([this] { Command4_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { guard_.run([this] { Command2_Click(); }); });
+    connect(Command5, &QPushButton::clicked, this, [this] { guard_.run([this] { Command5_Click(); }); });
+    connect(Command6, &QPushButton::clicked, this, [this] { guard_.run([this] { Command6_Click(); }); });
+    connect(Command7, &QPushButton::clicked, this, [this] { guard_.run([this] { Command7_Click(); }); });
 
-    guarded([this] { Form_Load(); });
+    guard_.run([this] { Form_Load(); });
 }
 
 Form1::~Form1() {
@@ -108,19 +102,9 @@ Form1::~Form1() {
     delete batchWindow_;
 }
 
-void Form1::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const store::StoreError& error) {
-        dialogs_.message(this,
-                         QStringLiteral("データファイルを読み書きできませんでした。\n%1").arg(QString::fromStdString(error.what())),
-                         kTitle);
-    }
-}
-
 void Form1::closeEvent(QCloseEvent* event) {
     // A run keeps painting while it works; the window must not go away under it.
-    if (running_) {
+    if (running_ || guard_.busy()) {
         event->ignore();
         return;
     }

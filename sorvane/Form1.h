@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DropDownList.h"
 #include "platform/FlexGrid.h"
+#include "platform/HandlerGuard.h"
 #include "platform/RichTextBox.h"
 
 #include "store/FileError.h"
@@ -80,12 +81,12 @@ private:
 
     void showContent(const std::optional<std::string>& content, const std::optional<store::FileError>& error);
     std::string selectedList() const { return Combo1->text().toStdString(); }
-    void guarded(const std::function<void()>& handler);
 
     store::Store& store_;
     platform::Dialogs& dialogs_;
     const store::ProgramFolder& programFolder_;
     ListCatalog catalog_;
+    platform::HandlerGuard guard_;
     QString lastContentFile_;
     bool running_ = false;
     QPointer<Form3> nameDialog_;

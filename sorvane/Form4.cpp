@@ -16,7 +16,8 @@ namespace {
 const QString kTitle = QStringLiteral("メッセージ");
 }
 
-Form4::Form4(Form1& mainWindow) : mainWindow_(mainWindow), catalog_(mainWindow.store()) {
+Form4::Form4(Form1& mainWindow)
+    : mainWindow_(mainWindow), catalog_(mainWindow.store()), guard_(this, mainWindow.dialogs(), kTitle) {
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("一括更新"));
@@ -50,23 +51,13 @@ Form4::Form4(Form1& mainWindow) : mainWindow_(mainWindow), catalog_(mainWindow.s
     setTabOrder(Command4, MSFlexGrid1);
     setTabOrder(MSFlexGrid1, Command2);
 
-    connect(Combo1, &platform::DropDownList::clicked, this, [this] { guarded([this] { Combo1_Click(); }); });
-    connect(MSFlexGrid1, &platform::FlexGrid::clicked, this, [this] { guarded([this] { MSFlexGrid1_Click(); }); });
-    connect(Command1, &QPushButton::clicked, this, [this] { guarded([this] { Command1_Click(); }); });
-    connect(Command4, &QPushButton::clicked, this, [this] { guarded([this] { Command4_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { guarded([this] { Command2_Click(); }); });
+    connect(Combo1, &platform::DropDownList::clicked, this, [this] { guard_.run([this] { Combo1_Click(); }); });
+    connect(MSFlexGrid1, &platform::FlexGrid::clicked, this, [this] { guard_.run([this] { MSFlexGrid1_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guard_.run([this] { Command1_Click(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { guard_.run([this] { Command4_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { guard_.run([this] { Command2_Click(); }); });
 
-    guarded([this] { Form_Load(); });
-}
-
-void Form4::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const store::StoreError& error) {
-        mainWindow_.dialogs().message(
-            this, QStringLiteral("データファイルを読み書きできませんでした。\n%1").arg(QString::fromStdString(error.what())),
-            kTitle);
-    }
+    guard_.run([this] { Form_Load(); });
 }
 
 void Form4::Form_Load() {
@@ -161,11 +152,6 @@ void Form4::Command4_Click() {
 
 void Form4::Command2_Click() {
     const int rows = MSFlexGrid1->Rows() - 1;
-    running_ = true;
-    struct Finished {
-        bool& running;
-        ~Finished() { running = false; }
-    } finished{running_};
     for (int row = 1; row <= rows; ++row) {
         MSFlexGrid1->setRow(row);
         MSFlexGrid1->setCol(0);
@@ -178,13 +164,13 @@ void Form4::Command2_Click() {
             continue;
         mainWindow_.renewal();
     }
-    running_ = false;
     mainWindow_.dialogs().message(this, QStringLiteral("更新終了！！"), QString());
+    finished_ = true;
     close();
 }
 
 void Form4::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (guard_.busy() && !finished_) {
         event->ignore();
         return;
     }

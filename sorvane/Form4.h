@@ -4,6 +4,7 @@
 
 #include "platform/DropDownList.h"
 #include "platform/FlexGrid.h"
+#include "platform/HandlerGuard.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,13 +43,13 @@ private:
     void Command1_Click();
     void Command4_Click();
     void Command2_Click();
-    void guarded(const std::function<void()>& handler);
 
     std::string batchName() const { return Combo1->text().toStdString(); }
 
     Form1& mainWindow_;
     BatchCatalog catalog_;
-    bool running_ = false;
+    platform::HandlerGuard guard_;
+    bool finished_ = false; ///< the batch run is over and closes the window itself
 };
 
 } // namespace sorvane

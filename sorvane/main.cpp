@@ -1,11 +1,7 @@
 #include "CommandLine.h"
 #include "Form1.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Fonts.h"
-#include "platform/StoreStartup.h"
-
-#include <QApplication>
+#include "platform/WindowProgram.h"
 
 #include <iostream>
 #include <string>
@@ -17,16 +13,9 @@ int main(int argc, char** argv) {
         std::vector<std::string> arguments(argv + 1, argv + argc);
         return sorvane::runCommandLine(arguments, programFolder, std::cout, std::cerr);
     }
-
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sorvane"));
-    platform::registerFontSubstitutions();
-    QApplication::setFont(platform::gothicFont(9));
-    platform::QtDialogs dialogs;
-    auto store = platform::openStoreAtStart(programFolder, dialogs);
-    if (!store)
-        return 1;
-    sorvane::Form1 window(*store, dialogs, programFolder);
-    window.show();
-    return QApplication::exec();
+    return platform::runWindowProgram(
+        argc, argv, QStringLiteral("Sorvane"), programFolder,
+        [](store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& folder) {
+            return std::make_unique<sorvane::Form1>(store, dialogs, folder);
+        });
 }

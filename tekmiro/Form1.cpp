@@ -5,30 +5,24 @@
 #include "RootFolder.h"
 
 #include "platform/BusyRepainter.h"
+#include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 
-#include <new>
 
 namespace tekmiro {
 
 using platform::gothicFont;
+using platform::place;
 using platform::px;
 using platform::twipsRect;
 
 namespace {
 
 const QColor kPaleYellow(0xFF, 0xFF, 0xC0);
-
-template <typename Control> Control* place(QWidget* parent, const char* name, QRect geometry, Control* control) {
-    control->setParent(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    return control;
-}
 
 /// One straight line between two points in twips, drawn one pixel wide.
 QFrame* line(QWidget* parent, const char* name, int x1, int y1, int x2, int y2) {
@@ -108,7 +102,7 @@ void Form1::WindowMessages::message(const std::string& text) {
 }
 
 Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
-    : dialogs_(dialogs), messages_(this, dialogs), stepper_(store, programFolder, messages_) {
+    : dialogs_(dialogs), messages_(this, dialogs), stepper_(store, programFolder, messages_), guard_(this, dialogs, QString()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tekmiro\u3000Ver1.00"));
     setFont(gothicFont(9));
@@ -172,11 +166,11 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(Command3, &QPushButton::clicked, this, [this] { guarded([this] { Command3_Click(); }); });
-    connect(Command4, &QPushButton::clicked, this, [this] { guarded([this] { Command4_Click(); }); });
-    connect(Command1, &QPushButton::clicked, this, [this] { guarded([this] { Command1_Click(); }); });
-    connect(Command5, &QPushButton::clicked, this, [this] { guarded([this] { Command5_Click(); }); });
-    connect(Command2, &QPushButton::clicked, this, [this] { guarded([this] { Command2_Click(); }); });
+    connect(Command3, &QPushButton::clicked, this, [this] { guard_.run([this] { Command3_Click(); }); });
+    connect(Command4, &QPushButton::clicked, this, [this] { guard_.run([this] { Command4_Click(); }); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guard_.run([this] { Command1_Click(); }); });
+    connect(Command5, &QPushButton::clicked, this, [this] { guard_.run([this] { Command5_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { guard_.run([this] { Command2_Click(); }); });
 }
 
 RewriteSettings Form1::rewriteSettings() const {
@@ -196,22 +190,10 @@ RewriteSettings Form1::rewriteSettings() const {
     return settings;
 }
 
-void Form1::guarded(const std::function<void()>& handler) {
-    busy_ = true;
-    try {
-        handler();
-    } catch (const store::StoreError& error) {
-        messages_.message(storeFailedMessage(error.what()));
-    } catch (const std::bad_alloc&) {
-        messages_.message("メモリが足りないため、この操作を最後まで行えませんでした。");
-    }
-    busy_ = false;
-}
-
 void Form1::closeEvent(QCloseEvent* event) {
     // A message box in the middle of a click runs its own event loop; the window that the
     // click works on must outlast it.
-    if (busy_)
+    if (guard_.busy())
         event->ignore();
     else
         event->accept();

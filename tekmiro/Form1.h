@@ -4,6 +4,7 @@
 #include "MessageSink.h"
 
 #include "platform/Dialogs.h"
+#include "platform/HandlerGuard.h"
 #include "platform/RichTextBox.h"
 
 #include "store/ProgramFolder.h"
@@ -75,12 +76,11 @@ private:
 
     /// Puts the file the engine shows into Label3 and the preview.
     void renewal();
-    void guarded(const std::function<void()>& handler);
 
     platform::Dialogs& dialogs_;
     WindowMessages messages_;
     FileStepper stepper_;
-    bool busy_ = false;
+    platform::HandlerGuard guard_;
 };
 
 } // namespace tekmiro

@@ -1,12 +1,8 @@
 #include "Form1.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Fonts.h"
-#include "platform/StoreStartup.h"
+#include "platform/WindowProgram.h"
 
 #include "store/InitStoreCommand.h"
-
-#include <QApplication>
 
 #include <iostream>
 #include <string>
@@ -19,16 +15,9 @@ int main(int argc, char** argv) {
         std::cerr << "Usage: tekmiro [--init-store]\n";
         return 2;
     }
-
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tekmiro"));
-    platform::registerFontSubstitutions();
-    QApplication::setFont(platform::gothicFont(9));
-    platform::QtDialogs dialogs;
-    auto store = platform::openStoreAtStart(programFolder, dialogs);
-    if (!store)
-        return 1;
-    tekmiro::Form1 window(*store, dialogs, programFolder);
-    window.show();
-    return QApplication::exec();
+    return platform::runWindowProgram(
+        argc, argv, QStringLiteral("Tekmiro"), programFolder,
+        [](store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& folder) {
+            return std::make_unique<tekmiro::Form1>(store, dialogs, folder);
+        });
 }
