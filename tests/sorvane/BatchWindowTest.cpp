@@ -1,6 +1,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/WindowTestWorld.h"
 
 #include "sorvane/CommandLine.h"
 #include "sorvane/Form1.h"
@@ -23,15 +24,6 @@ using Shown = ScriptedDialogs::Shown;
 
 namespace {
 
-template <typename Window>
-Window* shownWindow(const char* name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
-            return dynamic_cast<Window*>(widget);
-    }
-    return nullptr;
-}
-
 const std::string kBlock = "<!-- s -->\r\nold\r\n<!-- e -->\r\n";
 
 } // namespace
@@ -40,35 +32,31 @@ class BatchWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempFolder> program_;
-    std::unique_ptr<TempFolder> tree_;
-    std::unique_ptr<store::ProgramFolder> programFolder_;
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<WindowTestWorld> world_;
     std::unique_ptr<Form1> main_;
 
     /// A list over the tree's folder `folder`, whose content file holds `content`.
     void storeList(const std::string& name, const std::string& folder, const std::string& content,
                    const std::string& start = "<!-- s -->") {
-        std::string contentFile = program_->write(name + ".txt", content);
-        store_->Execute("INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html',?,'<!-- e -->',?) ;",
+        std::string contentFile = world_->program.write(name + ".txt", content);
+        world_->store->Execute("INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html',?,'<!-- e -->',?) ;",
                         {name, start, contentFile});
-        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,'含む') ;", {name, tree_->folder(folder)});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,'含む') ;", {name, world_->tree.folder(folder)});
     }
 
     void storeBatch(const std::string& batch, const std::vector<std::string>& members) {
-        store_->Execute("INSERT INTO 一括 (名称,フラグ) VALUES(?,'html') ;", {batch});
+        world_->store->Execute("INSERT INTO 一括 (名称,フラグ) VALUES(?,'html') ;", {batch});
         for (const std::string& member : members)
-            store_->Execute("INSERT INTO 組 (名称,フォルダ) VALUES(?,?) ;", {batch, member});
+            world_->store->Execute("INSERT INTO 組 (名称,フォルダ) VALUES(?,?) ;", {batch, member});
     }
 
     int memberships(const std::string& batch, const std::string& list) {
-        return store_->OpenRecordset("SELECT フォルダ FROM 組 WHERE 名称 = ? AND フォルダ = ? ;", {batch, list})
+        return world_->store->OpenRecordset("SELECT フォルダ FROM 組 WHERE 名称 = ? AND フォルダ = ? ;", {batch, list})
             .RecordCount();
     }
 
     Form4* openBatchWindow() {
-        main_ = std::make_unique<Form1>(*store_, *dialogs_, *programFolder_);
+        main_ = std::make_unique<Form1>(*world_->store, world_->dialogs, world_->programFolder);
         main_->show();
         QTest::mouseClick(main_->Command5, Qt::LeftButton);
         return shownWindow<Form4>("Form4");
@@ -96,25 +84,18 @@ private:
         QTest::mouseClick(window->Command2, Qt::LeftButton);
         QVERIFY(shownWindow<Form4>("Form4") == nullptr);
         QVERIFY(main_->isEnabled());
-        QCOMPARE(dialogs_->messages.back(), (Shown{QStringLiteral("更新終了！！"), QString()}));
+        QCOMPARE(world_->dialogs.messages.back(), (Shown{QStringLiteral("更新終了！！"), QString()}));
     }
 
 private slots:
-    void initTestCase() { platform::registerFontSubstitutions(); QApplication::setFont(platform::gothicFont(9)); }
+    void initTestCase() { useProgramFonts(); }
 
-    void init() {
-        program_ = std::make_unique<TempFolder>();
-        tree_ = std::make_unique<TempFolder>();
-        programFolder_ = std::make_unique<store::ProgramFolder>(program_->path());
-        store::initializeStore(*programFolder_);
-        store_ = std::make_unique<store::Store>(std::move(std::get<store::Store>(store::Store::open(*programFolder_))));
-        dialogs_ = std::make_unique<ScriptedDialogs>();
-    }
+    void init() { world_ = std::make_unique<WindowTestWorld>(); }
 
     void cleanup() {
         main_.reset();
-        store_.reset();
-        QVERIFY2(dialogs_->answers.empty(), "a prepared answer was not asked for");
+        world_->store.reset();
+        QVERIFY2(world_->dialogs.answers.empty(), "a prepared answer was not asked for");
     }
 
     void withNoListTheGridHasOnlyItsHeaderAndARunEndsAtOnce() {
@@ -130,9 +111,9 @@ private slots:
         QCOMPARE(grid->TextMatrix(0, 1), QStringLiteral("名称"));
         QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, 100));
-        QCOMPARE(store_->OpenRecordset("SELECT 名称 FROM 組 ;").RecordCount(), 0);
+        QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM 組 ;").RecordCount(), 0);
         runBatch(window);
-        QCOMPARE(dialogs_->messages.size(), 1u);
+        QCOMPARE(world_->dialogs.messages.size(), 1u);
     }
 
     void choosingABatchMarksItsMembersAndPassesOverGoneLists() {
@@ -172,10 +153,10 @@ private slots:
 
     void marksWithoutABatchAreNotStoredButRun() {
         storeList("a", "a", "new");
-        std::string page = tree_->write("a/page.html", kBlock);
+        std::string page = world_->tree.write("a/page.html", kBlock);
         Form4* window = openBatchWindow();
         clickCell(window, 1, 1);
-        QCOMPARE(store_->OpenRecordset("SELECT 名称 FROM 組 ;").RecordCount(), 0);
+        QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM 組 ;").RecordCount(), 0);
         runBatch(window);
         QCOMPARE(readBytes(page), "<!-- s -->\r\nnew\r\n\r\n<!-- e -->\r\n");
     }
@@ -197,19 +178,19 @@ private slots:
         QCOMPARE(window->Combo1->count(), 1);
         QVERIFY(window->Combo1->text().isEmpty());
         QCOMPARE(marks(window), (std::vector<int>{1}));
-        auto& row = store_->OpenRecordset("SELECT フラグ FROM 一括 WHERE 名称 = ? ;", {"夜の一括"});
+        auto& row = world_->store->OpenRecordset("SELECT フラグ FROM 一括 WHERE 名称 = ? ;", {"夜の一括"});
         QCOMPARE(row.text(0), "html");
     }
 
     void deletingABatchAsksThenKeepsTheMarksWhichStillRun() {
         storeList("a", "a", "new");
-        std::string page = tree_->write("a/page.html", kBlock);
+        std::string page = world_->tree.write("a/page.html", kBlock);
         storeBatch("nightly", {"a"});
         Form4* window = openBatchWindow();
         chooseBatch(window, QStringLiteral("nightly"));
-        dialogs_->answers = {false, true};
+        world_->dialogs.answers = {false, true};
         QTest::mouseClick(window->Command4, Qt::LeftButton);
-        QCOMPARE(dialogs_->questions.back(), (Shown{QStringLiteral("nightly を削除しますか？"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.questions.back(), (Shown{QStringLiteral("nightly を削除しますか？"), QStringLiteral("メッセージ")}));
         QCOMPARE(window->Combo1->count(), 1);
         QTest::mouseClick(window->Command4, Qt::LeftButton);
         QCOMPARE(window->Combo1->count(), 0);
@@ -222,12 +203,12 @@ private slots:
     void aListThatRefusesDoesNotStopTheRun() {
         storeList("first", "first", "one", "");
         storeList("second", "second", "two");
-        std::string page = tree_->write("second/page.html", kBlock);
+        std::string page = world_->tree.write("second/page.html", kBlock);
         storeBatch("both", {"first", "second"});
         Form4* window = openBatchWindow();
         chooseBatch(window, QStringLiteral("both"));
         runBatch(window);
-        QCOMPARE(dialogs_->messages,
+        QCOMPARE(world_->dialogs.messages,
                  (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"), QStringLiteral("メッセージ")},
                                      {QStringLiteral("更新終了！！"), QString()}}));
         QCOMPARE(readBytes(page), "<!-- s -->\r\ntwo\r\n\r\n<!-- e -->\r\n");
@@ -243,27 +224,27 @@ private slots:
         storeList("two", "two", "B");
         storeBatch("both", {"two", "one"});
         for (const char* file : {"one/a.html", "one/deep/b.html", "two/c.html"})
-            tree_->write(file, page);
-        std::string untouched = tree_->write("two/plain.html", "no block\n\xff");
+            world_->tree.write(file, page);
+        std::string untouched = world_->tree.write("two/plain.html", "no block\n\xff");
 
         Form4* window = openBatchWindow();
         chooseBatch(window, QStringLiteral("both"));
         runBatch(window);
-        QCOMPARE(readBytes(tree_->at("one/a.html")), expectedOne);
-        QCOMPARE(readBytes(tree_->at("one/deep/b.html")), expectedOne);
-        QCOMPARE(readBytes(tree_->at("two/c.html")), expectedTwo);
+        QCOMPARE(readBytes(world_->tree.at("one/a.html")), expectedOne);
+        QCOMPARE(readBytes(world_->tree.at("one/deep/b.html")), expectedOne);
+        QCOMPARE(readBytes(world_->tree.at("two/c.html")), expectedTwo);
         QCOMPARE(readBytes(untouched), "no block\n\xff");
 
         for (const char* file : {"one/a.html", "one/deep/b.html", "two/c.html"})
-            tree_->write(file, page);
+            world_->tree.write(file, page);
         main_.reset();
-        store_.reset();
+        world_->store.reset();
         std::ostringstream out, err;
-        QCOMPARE(sorvane::runCommandLine({"--run-batch", "both"}, *programFolder_, out, err), 0);
+        QCOMPARE(sorvane::runCommandLine({"--run-batch", "both"}, world_->programFolder, out, err), 0);
         QCOMPARE(out.str(), "更新終了！！\n");
-        QCOMPARE(readBytes(tree_->at("one/a.html")), expectedOne);
-        QCOMPARE(readBytes(tree_->at("one/deep/b.html")), expectedOne);
-        QCOMPARE(readBytes(tree_->at("two/c.html")), expectedTwo);
+        QCOMPARE(readBytes(world_->tree.at("one/a.html")), expectedOne);
+        QCOMPARE(readBytes(world_->tree.at("one/deep/b.html")), expectedOne);
+        QCOMPARE(readBytes(world_->tree.at("two/c.html")), expectedTwo);
         QCOMPARE(readBytes(untouched), "no block\n\xff");
     }
 };

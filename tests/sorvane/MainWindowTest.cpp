@@ -1,6 +1,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/WindowTestWorld.h"
 
 #include "sorvane/Form1.h"
 #include "sorvane/Form3.h"
@@ -20,15 +21,6 @@ using Shown = ScriptedDialogs::Shown;
 
 namespace {
 
-template <typename Window>
-Window* openWindow(const char* name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
-            return dynamic_cast<Window*>(widget);
-    }
-    return nullptr;
-}
-
 void loseFocus(QWidget* control) {
     QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(control, &event);
@@ -47,67 +39,48 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempFolder> program_;
-    std::unique_ptr<TempFolder> tree_;
-    std::unique_ptr<store::ProgramFolder> programFolder_;
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<WindowTestWorld> world_;
     std::unique_ptr<Form1> window_;
 
     void openWindow() {
-        window_ = std::make_unique<Form1>(*store_, *dialogs_, *programFolder_);
+        window_ = std::make_unique<Form1>(*world_->store, world_->dialogs, world_->programFolder);
         window_->show();
     }
 
     void storeList(const std::string& name, const std::string& start, const std::string& end,
                    const std::optional<std::string>& content) {
-        store_->Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,'html') ;", {name});
-        store_->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {start, name});
-        store_->Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {end, name});
+        world_->store->Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,'html') ;", {name});
+        world_->store->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {start, name});
+        world_->store->Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {end, name});
         if (content)
-            store_->Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*content, name});
+            world_->store->Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*content, name});
     }
 
     std::optional<std::string> storedValue(const char* column, const std::string& name) {
-        auto& row = store_->OpenRecordset(std::string("SELECT ") + column + " FROM リスト WHERE 名称 = ? ;", {name});
+        auto& row = world_->store->OpenRecordset(std::string("SELECT ") + column + " FROM リスト WHERE 名称 = ? ;", {name});
         return row.Eof() ? std::nullopt : row.Fields(0);
     }
 
-    int folderRows() { return store_->OpenRecordset("SELECT フォルダ FROM フォルダ ;").RecordCount(); }
+    int folderRows() { return world_->store->OpenRecordset("SELECT フォルダ FROM フォルダ ;").RecordCount(); }
 
 private slots:
-    void initTestCase() { platform::registerFontSubstitutions(); QApplication::setFont(platform::gothicFont(9)); }
+    void initTestCase() { useProgramFonts(); }
 
-    void init() {
-        program_ = std::make_unique<TempFolder>();
-        tree_ = std::make_unique<TempFolder>();
-        programFolder_ = std::make_unique<store::ProgramFolder>(program_->path());
-        store::initializeStore(*programFolder_);
-        store_ = std::make_unique<store::Store>(std::move(std::get<store::Store>(store::Store::open(*programFolder_))));
-        dialogs_ = std::make_unique<ScriptedDialogs>();
-    }
+    void init() { world_ = std::make_unique<WindowTestWorld>(); }
 
     void cleanup() {
         window_.reset();
-        store_.reset();
-        QVERIFY2(dialogs_->answers.empty(), "a prepared answer was not asked for");
+        world_->store.reset();
+        QVERIFY2(world_->dialogs.answers.empty(), "a prepared answer was not asked for");
     }
 
     void startsWithItsControlsWhereTheyBelong() {
         openWindow();
         QCOMPARE(window_->windowTitle(), QStringLiteral("Sorvane Ver1.01"));
         QCOMPARE(window_->size(), QSize(601, 321));
-        struct Expected {
-            const char* name;
-            QRect geometry;
-        };
-        for (const Expected& c : {Expected{"Combo1", {8, 24, 213, 24}}, Expected{"Command2", {536, 280, 57, 33}},
-                                  Expected{"MSFlexGrid1", {8, 104, 297, 185}}, Expected{"Text3", {416, 52, 177, 18}},
-                                  Expected{"ProgressBar1", {8, 296, 449, 17}}}) {
-            auto* control = window_->findChild<QWidget*>(QLatin1String(c.name));
-            QVERIFY2(control != nullptr, c.name);
-            QCOMPARE(control->geometry(), c.geometry);
-        }
+        verifyPlaces(window_.get(), {{"Combo1", {8, 24, 213, 24}}, {"Command2", {536, 280, 57, 33}},
+                                  {"MSFlexGrid1", {8, 104, 297, 185}}, {"Text3", {416, 52, 177, 18}},
+                                  {"ProgressBar1", {8, 296, 449, 17}}});
         QCOMPARE(window_->Label1[5]->text(), QStringLiteral("更新リスト"));
         QCOMPARE(window_->Command5->text(), QStringLiteral("一括更新"));
         QVERIFY(window_->Command2->font().bold());
@@ -137,7 +110,7 @@ private slots:
         openWindow();
         window_->Text1->setText(QStringLiteral("still shown"));
         QTest::mouseClick(window_->Command1, Qt::LeftButton);
-        auto* dialog = ::openWindow<sorvane::Form3>("Form3");
+        auto* dialog = shownWindow<sorvane::Form3>("Form3");
         QVERIFY(dialog != nullptr);
         QVERIFY(!window_->isEnabled());
         QCOMPARE(dialog->pos(), window_->pos());
@@ -161,9 +134,9 @@ private slots:
     void theNameDialogRefusesAnEmptyNameAndItsCloseBoxStoresNothing() {
         openWindow();
         QTest::mouseClick(window_->Command1, Qt::LeftButton);
-        auto* dialog = ::openWindow<sorvane::Form3>("Form3");
+        auto* dialog = shownWindow<sorvane::Form3>("Form3");
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
-        QCOMPARE(dialogs_->messages, (std::vector<Shown>{{QStringLiteral("リスト名称を設定してください"), QString()}}));
+        QCOMPARE(world_->dialogs.messages, (std::vector<Shown>{{QStringLiteral("リスト名称を設定してください"), QString()}}));
         QVERIFY(dialog->isVisible());
         QVERIFY(!window_->isEnabled());
         dialog->close();
@@ -171,32 +144,32 @@ private slots:
         QCOMPARE(window_->Combo1->count(), 0);
 
         QTest::mouseClick(window_->Command1, Qt::LeftButton);
-        dialog = ::openWindow<sorvane::Form3>("Form3");
+        dialog = shownWindow<sorvane::Form3>("Form3");
         QTest::keyClicks(dialog->Text1, QStringLiteral("   "));
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
         QCOMPARE(storedValue("フラグ", "   "), std::optional<std::string>("html"));
     }
 
     void pickingAListLoadsItsContentFileEachLineFollowedByABreak() {
-        std::string content = program_->write("content.txt", "a\r\nb\r\nc");
+        std::string content = world_->program.write("content.txt", "a\r\nb\r\nc");
         storeList("with content", "S", "E", content);
-        storeList("content gone", "S2", "E2", program_->at("deleted.txt"));
+        storeList("content gone", "S2", "E2", world_->program.at("deleted.txt"));
         openWindow();
         window_->Combo1->setText(QStringLiteral("with content"));
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
         QCOMPARE(window_->Text3->text(), QString::fromStdString(content));
         window_->Combo1->setText(QStringLiteral("content gone"));
-        QCOMPARE(window_->Text3->text(), QString::fromStdString(program_->at("deleted.txt")));
+        QCOMPARE(window_->Text3->text(), QString::fromStdString(world_->program.at("deleted.txt")));
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
         QCOMPARE(window_->Text1->text(), QStringLiteral("S2"));
-        QVERIFY(dialogs_->messages.empty());
+        QVERIFY(world_->dialogs.messages.empty());
     }
 
     void settingTheListFromCodeReloadsItFromTheStore() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
         window_->Combo1->setText(QStringLiteral("list"));
-        store_->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {"changed", "list"});
+        world_->store->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {"changed", "list"});
         window_->Combo1->setText(QStringLiteral("list"));
         QCOMPARE(window_->Text1->text(), QStringLiteral("changed"));
     }
@@ -227,27 +200,27 @@ private slots:
     }
 
     void choosingTheContentFileStoresItAndACancelKeepsTheLastChoice() {
-        std::string content = program_->write("c.txt", "x");
+        std::string content = world_->program.write("c.txt", "x");
         storeList("list", "S", "E", std::nullopt);
         openWindow();
         window_->Combo1->setText(QStringLiteral("list"));
-        dialogs_->files = {QString::fromStdString(content), std::nullopt};
+        world_->dialogs.files = {QString::fromStdString(content), std::nullopt};
         QTest::mouseClick(window_->Command3, Qt::LeftButton);
         QCOMPARE(storedValue("コンテンツ", "list"), std::optional<std::string>(content));
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("x\r\n"));
         QTest::mouseClick(window_->Command3, Qt::LeftButton);
         QCOMPARE(window_->Text3->text(), QString::fromStdString(content));
-        QCOMPARE(dialogs_->fileStartPoints.back(), QString::fromStdString(content));
+        QCOMPARE(world_->dialogs.fileStartPoints.back(), QString::fromStdString(content));
     }
 
     void deletingAListAsksFirstAndLeavesTheFieldsShowing() {
         storeList("abc", "S", "E", std::nullopt);
-        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"abc", "/srv/", "含む"});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"abc", "/srv/", "含む"});
         openWindow();
         window_->Combo1->setText(QStringLiteral("abc"));
-        dialogs_->answers = {false, true};
+        world_->dialogs.answers = {false, true};
         QTest::mouseClick(window_->Command4, Qt::LeftButton);
-        QCOMPARE(dialogs_->questions.back(), (Shown{QStringLiteral("abc を削除しますか？"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.questions.back(), (Shown{QStringLiteral("abc を削除しますか？"), QStringLiteral("メッセージ")}));
         QCOMPARE(window_->Combo1->count(), 1);
         QTest::mouseClick(window_->Command4, Qt::LeftButton);
         QCOMPARE(window_->Combo1->count(), 0);
@@ -261,9 +234,9 @@ private slots:
 
     void twoListsOfOneNameLoadTheFirstAndShowTheFoldersOfBoth() {
         storeList("dup", "first", "E", std::nullopt);
-        store_->Execute("INSERT INTO リスト (名称,フラグ,開始) VALUES(?,'txt','second') ;", {"dup"});
-        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/a/", "含む"});
-        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/b/", "含まない"});
+        world_->store->Execute("INSERT INTO リスト (名称,フラグ,開始) VALUES(?,'txt','second') ;", {"dup"});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/a/", "含む"});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/b/", "含まない"});
         openWindow();
         QCOMPARE(items(window_->Combo1), (std::vector<QString>{"dup", "dup"}));
         window_->Combo1->setCurrentIndex(1);
@@ -276,11 +249,11 @@ private slots:
         storeList("list", "S", "E", std::nullopt);
         openWindow();
         window_->Combo1->setText(QStringLiteral("list"));
-        dialogs_->folders = {QStringLiteral("/srv/web"), QStringLiteral("/srv/web"), QStringLiteral("/"), std::nullopt};
-        dialogs_->answers = {true, false, true};
+        world_->dialogs.folders = {QStringLiteral("/srv/web"), QStringLiteral("/srv/web"), QStringLiteral("/"), std::nullopt};
+        world_->dialogs.answers = {true, false, true};
         for (int i = 0; i < 4; ++i)
             QTest::mouseClick(window_->Command6, Qt::LeftButton);
-        QCOMPARE(dialogs_->questions[0], (Shown{QStringLiteral("サブフォルダ内のファイルについても対象としますか？"),
+        QCOMPARE(world_->dialogs.questions[0], (Shown{QStringLiteral("サブフォルダ内のファイルについても対象としますか？"),
                                                 QStringLiteral("メッセージ")}));
         auto* grid = window_->MSFlexGrid1;
         QCOMPARE(grid->Rows(), 4);
@@ -292,9 +265,9 @@ private slots:
 
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
         QCOMPARE(grid->Row(), 2);
-        dialogs_->answers = {true};
+        world_->dialogs.answers = {true};
         QTest::mouseClick(window_->Command7, Qt::LeftButton);
-        QCOMPARE(dialogs_->questions.back(), (Shown{QStringLiteral("指定したフォルダを削除しますか"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.questions.back(), (Shown{QStringLiteral("指定したフォルダを削除しますか"), QStringLiteral("メッセージ")}));
         QCOMPARE(grid->Rows(), 2);
         QCOMPARE(grid->TextMatrix(1, 0), QStringLiteral("//"));
         QCOMPARE(grid->Row(), 1);
@@ -302,20 +275,20 @@ private slots:
 
     void withNoListChosenAddStoresUnderTheEmptyNameAndDeleteAsksNothing() {
         openWindow();
-        dialogs_->folders = {QStringLiteral("/srv")};
-        dialogs_->answers = {false};
+        world_->dialogs.folders = {QStringLiteral("/srv")};
+        world_->dialogs.answers = {false};
         QTest::mouseClick(window_->Command6, Qt::LeftButton);
         QCOMPARE(window_->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("/srv/"));
         QTest::mouseClick(window_->Command7, Qt::LeftButton);
         QCOMPARE(folderRows(), 1);
-        QCOMPARE(store_->OpenRecordset("SELECT 名称 FROM フォルダ ;").text(0), "");
+        QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM フォルダ ;").text(0), "");
     }
 
     void updateShowsTheRunsOwnMessagesAndTheEndMessageOnlyAfterAFullRun() {
-        tree_->write("site/good.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
-        tree_->write("site/broken.html", "<!-- s -->\r\nno end\r\n");
+        world_->tree.write("site/good.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
+        world_->tree.write("site/broken.html", "<!-- s -->\r\nno end\r\n");
         storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
-        store_->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"site", tree_->path() + "/site/", "含む"});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"site", world_->tree.path() + "/site/", "含む"});
         storeList("no codes", "", "", std::nullopt);
         storeList("nothing", "<!-- s -->", "<!-- e -->", std::nullopt);
         openWindow();
@@ -324,18 +297,18 @@ private slots:
         QTest::mouseClick(window_->Command2, Qt::LeftButton);
         window_->Combo1->setText(QStringLiteral("nothing"));
         QTest::mouseClick(window_->Command2, Qt::LeftButton);
-        QCOMPARE(dialogs_->messages,
+        QCOMPARE(world_->dialogs.messages,
                  (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"), QStringLiteral("メッセージ")},
                                      {QStringLiteral("更新対象ファイルがありません"), QStringLiteral("メッセージ")}}));
 
-        dialogs_->messages.clear();
+        world_->dialogs.messages.clear();
         window_->Combo1->setText(QStringLiteral("site"));
         window_->RichTextBox1->setText(QStringLiteral("typed\nhere"));
         QTest::mouseClick(window_->Command2, Qt::LeftButton);
-        QCOMPARE(dialogs_->messages.size(), 2u);
-        QVERIFY(dialogs_->messages[0].text.contains(QString::fromStdString(tree_->at("site/broken.html"))));
-        QCOMPARE(dialogs_->messages[1], (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
-        QCOMPARE(readBytes(tree_->at("site/good.html")), "<!-- s -->\r\ntyped\r\nhere\r\n<!-- e -->\r\n");
+        QCOMPARE(world_->dialogs.messages.size(), 2u);
+        QVERIFY(world_->dialogs.messages[0].text.contains(QString::fromStdString(world_->tree.at("site/broken.html"))));
+        QCOMPARE(world_->dialogs.messages[1], (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
+        QCOMPARE(readBytes(world_->tree.at("site/good.html")), "<!-- s -->\r\ntyped\r\nhere\r\n<!-- e -->\r\n");
         QCOMPARE(window_->ProgressBar1->maximum(), 2);
         QCOMPARE(window_->ProgressBar1->value(), 2);
         saveScreenshot(window_.get(), QStringLiteral("sorvane-main-after-update"));
@@ -345,7 +318,7 @@ private slots:
         storeList("list", "S", "E", std::nullopt);
         openWindow();
         QTest::mouseClick(window_->Command5, Qt::LeftButton);
-        auto* batch = ::openWindow<sorvane::Form4>("Form4");
+        auto* batch = shownWindow<sorvane::Form4>("Form4");
         QVERIFY(batch != nullptr);
         QCOMPARE(batch->pos(), window_->pos());
         QVERIFY(!window_->isEnabled());

@@ -1,6 +1,7 @@
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/WindowTestWorld.h"
 
 #include "tekmiro/Form1.h"
 
@@ -42,37 +43,33 @@ class SteppingWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempFolder> program_;
-    std::unique_ptr<TempFolder> tree_;
-    std::unique_ptr<store::ProgramFolder> programFolder_;
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<WindowTestWorld> world_;
     std::unique_ptr<Form1> window_;
 
     void openWindow() {
-        window_ = std::make_unique<Form1>(*store_, *dialogs_, *programFolder_);
+        window_ = std::make_unique<Form1>(*world_->store, world_->dialogs, world_->programFolder);
         window_->show();
     }
 
     /// Chooses `folder` with the picker, as the user would with ">".
     void chooseRoot(const std::string& folder) {
-        dialogs_->folders.push_back(q(folder));
+        world_->dialogs.folders.push_back(q(folder));
         QTest::mouseClick(window_->Command3, Qt::LeftButton);
     }
 
     /// Chooses the test tree and presses Execute.
     void collectTree() {
-        chooseRoot(tree_->path());
+        chooseRoot(world_->tree.path());
         QTest::mouseClick(window_->Command4, Qt::LeftButton);
     }
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     /// The messages since the last call, which forgets them.
-    Messages takeMessages() { return std::exchange(dialogs_->messages, {}); }
+    Messages takeMessages() { return std::exchange(world_->dialogs.messages, {}); }
 
     QString shownPath() const { return window_->Label3->text(); }
-    QString shownInTree() const { return shownPath().mid(static_cast<int>(tree_->path().size())); }
+    QString shownInTree() const { return shownPath().mid(static_cast<int>(world_->tree.path().size())); }
 
     void untickAll() {
         for (QCheckBox* box : window_->Check1)
@@ -80,42 +77,24 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        platform::registerFontSubstitutions();
-        QApplication::setFont(platform::gothicFont(9));
-    }
+    void initTestCase() { useProgramFonts(); }
 
-    void init() {
-        program_ = std::make_unique<TempFolder>();
-        tree_ = std::make_unique<TempFolder>();
-        programFolder_ = std::make_unique<store::ProgramFolder>(program_->path());
-        store::initializeStore(*programFolder_);
-        store_ = std::make_unique<store::Store>(std::move(std::get<store::Store>(store::Store::open(*programFolder_))));
-        dialogs_ = std::make_unique<ScriptedDialogs>();
-    }
+    void init() { world_ = std::make_unique<WindowTestWorld>(); }
 
     void cleanup() {
         window_.reset();
-        store_.reset();
-        QVERIFY2(dialogs_->folders.empty(), "a prepared folder was not asked for");
+        world_->store.reset();
+        QVERIFY2(world_->dialogs.folders.empty(), "a prepared folder was not asked for");
     }
 
     void startsWithEveryControlWhereItBelongs() {
         openWindow();
         QCOMPARE(window_->windowTitle(), QStringLiteral("Tekmiro\u3000Ver1.00"));
         QCOMPARE(window_->size(), QSize(585, 377));
-        struct Expected {
-            const char* name;
-            QRect geometry;
-        };
-        for (const Expected& c : {Expected{"Label2", {16, 40, 145, 17}}, Expected{"Command2", {384, 344, 89, 25}},
-                                  Expected{"RichTextBox1", {16, 184, 201, 177}}, Expected{"Text4", {240, 132, 329, 18}},
-                                  Expected{"Check1(4)", {240, 248, 89, 17}}, Expected{"Line1", {8, 8, 217, 1}},
-                                  Expected{"Line10", {576, 8, 1, 329}}}) {
-            auto* control = window_->findChild<QWidget*>(QLatin1String(c.name));
-            QVERIFY2(control != nullptr, c.name);
-            QCOMPARE(control->geometry(), c.geometry);
-        }
+        verifyPlaces(window_.get(), {{"Label2", {16, 40, 145, 17}}, {"Command2", {384, 344, 89, 25}},
+                                  {"RichTextBox1", {16, 184, 201, 177}}, {"Text4", {240, 132, 329, 18}},
+                                  {"Check1(4)", {240, 248, 89, 17}}, {"Line1", {8, 8, 217, 1}},
+                                  {"Line10", {576, 8, 1, 329}}});
         for (const char* name :
              {"Label1(0)", "Label1(1)", "Label1(2)", "Label1(3)", "Label1(4)", "Label1(5)", "Label1(6)", "Label3",
               "Command1", "Command3", "Command4", "Command5", "Check1(0)", "Check1(1)", "Check1(2)", "Check1(3)",
@@ -169,64 +148,64 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, caption);
         openWindow();
-        dialogs_->folders.push_back(std::nullopt);
+        world_->dialogs.folders.push_back(std::nullopt);
         click(window_->Command3);
         QVERIFY(window_->Label2->text().isEmpty());
 
-        dialogs_->folders.push_back(chosen);
+        world_->dialogs.folders.push_back(chosen);
         click(window_->Command3);
         QCOMPARE(window_->Label2->text(), caption);
 
-        dialogs_->folders.push_back(std::nullopt);
+        world_->dialogs.folders.push_back(std::nullopt);
         click(window_->Command3);
         QCOMPARE(window_->Label2->text(), caption);
-        QVERIFY(dialogs_->messages.empty());
+        QVERIFY(world_->dialogs.messages.empty());
     }
 
     void aFolderThatCannotBeReadIsNamedAndNothingIsOffered() {
         openWindow();
-        chooseRoot(tree_->at("gone"));
+        chooseRoot(world_->tree.at("gone"));
         click(window_->Command4);
         Messages messages = takeMessages();
         QCOMPARE(messages.size(), std::size_t(3));
         QCOMPARE(messages[0], kCollected);
-        QVERIFY(messages[1].text.contains(q(tree_->at("gone") + "/")));
+        QVERIFY(messages[1].text.contains(q(world_->tree.at("gone") + "/")));
         QVERIFY(messages[1].title.isEmpty());
         QCOMPARE(messages[2], kNoFiles);
         QVERIFY(shownPath().isEmpty());
     }
 
     void aTreeOfHtmAndUpperCaseHtmlKeepsTheDisplay() {
-        tree_->write("kept/page.html", "kept\r\n");
-        tree_->write("only/a.htm", "a\r\n");
-        tree_->write("only/B.HTML", "b\r\n");
-        tree_->write("only/sub/c.Html", "c\r\n");
+        world_->tree.write("kept/page.html", "kept\r\n");
+        world_->tree.write("only/a.htm", "a\r\n");
+        world_->tree.write("only/B.HTML", "b\r\n");
+        world_->tree.write("only/sub/c.Html", "c\r\n");
         openWindow();
-        chooseRoot(tree_->at("kept"));
+        chooseRoot(world_->tree.at("kept"));
         click(window_->Command4);
         QCOMPARE(takeMessages(), Messages{kCollected});
         const QString preview = window_->RichTextBox1->text();
 
-        chooseRoot(tree_->at("only"));
+        chooseRoot(world_->tree.at("only"));
         click(window_->Command4);
         QCOMPARE(takeMessages(), (Messages{kCollected, kNoFiles}));
-        QCOMPARE(shownPath(), q(tree_->at("kept/page.html")));
+        QCOMPARE(shownPath(), q(world_->tree.at("kept/page.html")));
         QCOMPARE(window_->RichTextBox1->text(), preview);
-        QCOMPARE(window_->Label2->text(), q(tree_->at("only") + "/"));
+        QCOMPARE(window_->Label2->text(), q(world_->tree.at("only") + "/"));
 
         // Nothing to step through: the moves and Update say so and change nothing.
         for (QPushButton* button : {window_->Command1, window_->Command5, window_->Command2}) {
             click(button);
             QCOMPARE(takeMessages(), Messages{kNoFiles});
-            QCOMPARE(shownPath(), q(tree_->at("kept/page.html")));
+            QCOMPARE(shownPath(), q(world_->tree.at("kept/page.html")));
         }
-        QCOMPARE(readBytes(tree_->at("kept/page.html")), std::string("kept\r\n"));
+        QCOMPARE(readBytes(world_->tree.at("kept/page.html")), std::string("kept\r\n"));
     }
 
     void filesAtEveryDepthAreOfferedInIdOrder() {
         for (const char* name : {"top.html", "z.html", "a/one.html", "a/x.html", "a/b/two.html", "a/b/c/three.html",
                                  "a/b/c/skipped.htm"})
-            tree_->write(name, std::string(name) + "\r\n");
+            world_->tree.write(name, std::string(name) + "\r\n");
         openWindow();
         collectTree();
         QStringList offered{shownInTree()};
@@ -240,8 +219,8 @@ private slots:
                                        "/a/b/c/three.html"}));
 
         QStringList byId;
-        for (auto& rows = store_->OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;"); !rows.Eof(); rows.MoveNext())
-            byId << q(rows.text(0)).mid(static_cast<int>(tree_->path().size()));
+        for (auto& rows = world_->store->OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;"); !rows.Eof(); rows.MoveNext())
+            byId << q(rows.text(0)).mid(static_cast<int>(world_->tree.path().size()));
         QCOMPARE(byId, offered);
     }
 
@@ -261,7 +240,7 @@ private slots:
     void thePreviewNumbersEachLine() {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
-        const std::string path = tree_->write("page.html", bytes.toStdString());
+        const std::string path = world_->tree.write("page.html", bytes.toStdString());
         openWindow();
         collectTree();
         QCOMPARE(takeMessages(), Messages{kCollected});
@@ -281,8 +260,8 @@ private slots:
             bytes += "<TD>\x93\xfa\x96\x7b " + std::to_string(n) + "</TD>\r\n";
             expected += QString::number(n) + kNumberMark + QStringLiteral("<TD>日本 %1</TD>\r\n").arg(n);
         }
-        tree_->write("1.html", bytes);
-        tree_->write("2.html", "short\r\n");
+        world_->tree.write("1.html", bytes);
+        world_->tree.write("2.html", "short\r\n");
         openWindow();
         collectTree();
         QCOMPARE(window_->RichTextBox1->text(), expected);
@@ -293,8 +272,8 @@ private slots:
     }
 
     void skipAndBackStopAtBothEndsAndComeBack() {
-        tree_->write("1.html", "first\r\n");
-        tree_->write("2.html", "second\r\n");
+        world_->tree.write("1.html", "first\r\n");
+        world_->tree.write("2.html", "second\r\n");
         openWindow();
         collectTree();
         QCOMPARE(takeMessages(), Messages{kCollected});
@@ -327,13 +306,13 @@ private slots:
     }
 
     void executeWhileSteppingRebuildsTheListFromTheStart() {
-        tree_->write("b.html", "b\r\n");
-        tree_->write("c.html", "c\r\n");
+        world_->tree.write("b.html", "b\r\n");
+        world_->tree.write("c.html", "c\r\n");
         openWindow();
         collectTree();
         click(window_->Command1);
         QCOMPARE(shownInTree(), QStringLiteral("/c.html"));
-        tree_->write("a.html", "a\r\n");
+        world_->tree.write("a.html", "a\r\n");
         click(window_->Command4);
         QCOMPARE(takeMessages(), (Messages{kCollected, kCollected}));
         QCOMPARE(shownInTree(), QStringLiteral("/a.html"));
@@ -343,13 +322,13 @@ private slots:
         QCOMPARE(shownInTree(), QStringLiteral("/c.html"));
         click(window_->Command1);
         QCOMPARE(takeMessages(), Messages{kFinished});
-        QCOMPARE(store_->OpenRecordset("SELECT 名称 FROM データ ;").RecordCount(), 3);
+        QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM データ ;").RecordCount(), 3);
     }
 
     void updateRewritesEachFileInTurnAndKeepsTheLastOnDisplay() {
-        tree_->write("1.html", "<HTML>\r\n<TITLE>old</TITLE>\r\nbody 1\r\n</HTML>");
-        tree_->write("2.html", "<HTML>\r\n<TITLE>old</TITLE>\r\nbody 2\r\n</HTML>\r\n");
-        tree_->write("3.html", "<HTML>\r<TITLE>old</TITLE>\rbody 3\r</HTML>\r");
+        world_->tree.write("1.html", "<HTML>\r\n<TITLE>old</TITLE>\r\nbody 1\r\n</HTML>");
+        world_->tree.write("2.html", "<HTML>\r\n<TITLE>old</TITLE>\r\nbody 2\r\n</HTML>\r\n");
+        world_->tree.write("3.html", "<HTML>\r<TITLE>old</TITLE>\rbody 3\r</HTML>\r");
         openWindow();
         collectTree();
         window_->Text3->setText(QStringLiteral("3"));
@@ -383,7 +362,7 @@ private slots:
         for (int n = 1; n <= 3; ++n) {
             const std::string expected =
                 title + "body " + std::to_string(n) + "\r\n" + kStartMarker + "</HTML>\r\n" + kEndMarker;
-            QCOMPARE(readBytes(tree_->at(std::to_string(n) + ".html")), expected);
+            QCOMPARE(readBytes(world_->tree.at(std::to_string(n) + ".html")), expected);
         }
     }
 
@@ -403,7 +382,7 @@ private slots:
     void eachOptionComesFromItsOwnControls() {
         QFETCH(int, unticked);
         QFETCH(QStringList, lines);
-        const std::string path = tree_->write("page.html", "L1\r\nL2\r\nL3\r\nL4\r\n");
+        const std::string path = world_->tree.write("page.html", "L1\r\nL2\r\nL3\r\nL4\r\n");
         openWindow();
         collectTree();
         window_->Text3->setText(QStringLiteral("2"));
@@ -421,7 +400,7 @@ private slots:
     }
 
     void theInitialSettingsWriteTheHeadAndBothMarkersFirst() {
-        const std::string path = tree_->write("page.html", "<HTML>\r\n</HTML>\r\n");
+        const std::string path = world_->tree.write("page.html", "<HTML>\r\n</HTML>\r\n");
         openWindow();
         collectTree();
         click(window_->Command2);
@@ -429,7 +408,7 @@ private slots:
     }
 
     void aBlockTypedOnThreeLinesBecomesThreeLinesOfTheFile() {
-        const std::string path = tree_->write("page.html", "<HTML>\r\n</HTML>\r\n");
+        const std::string path = world_->tree.write("page.html", "<HTML>\r\n</HTML>\r\n");
         openWindow();
         collectTree();
         untickAll();
@@ -443,7 +422,7 @@ private slots:
         QTest::keyClicks(window_->RichTextBox2, QStringLiteral("</DIV>"));
         click(window_->Command2);
         QCOMPARE(readBytes(path), std::string("<HTML>\r\n<DIV>\r\nmenu\r\n</DIV>\r\n</HTML>\r\n"));
-        QCOMPARE(readBytes(program_->at("dam1.dat")), std::string("<DIV>\r\nmenu\r\n</DIV>\r\n"));
+        QCOMPARE(readBytes(world_->program.at("dam1.dat")), std::string("<DIV>\r\nmenu\r\n</DIV>\r\n"));
     }
 
     void executeWithoutAFolderAsksForOne() {
@@ -458,8 +437,8 @@ private slots:
     }
 
     void aFileGoneAfterCollectingIsNamedWithAnEmptyPreview() {
-        tree_->write("1.html", "one\r\n");
-        const std::string gone = tree_->write("2.html", "two\r\n");
+        world_->tree.write("1.html", "one\r\n");
+        const std::string gone = world_->tree.write("2.html", "two\r\n");
         openWindow();
         collectTree();
         takeMessages();
@@ -475,8 +454,8 @@ private slots:
     }
 
     void aRefusedUpdateKeepsTheFileAndItsPreview() {
-        const std::string first = tree_->write("1.html", "one\r\n");
-        tree_->write("2.html", "two\r\n");
+        const std::string first = world_->tree.write("1.html", "one\r\n");
+        world_->tree.write("2.html", "two\r\n");
         openWindow();
         collectTree();
         takeMessages();
@@ -497,9 +476,9 @@ private slots:
     }
 
     void aStoreThatFailsIsAMessage() {
-        tree_->write("1.html", "one\r\n");
+        world_->tree.write("1.html", "one\r\n");
         openWindow();
-        store_->Execute("DROP TABLE データ ;");
+        world_->store->Execute("DROP TABLE データ ;");
         collectTree();
         Messages messages = takeMessages();
         QCOMPARE(messages.size(), std::size_t(1));
@@ -511,7 +490,7 @@ private slots:
     }
 
     void aLongPathShowsItsEnd() {
-        const std::string path = tree_->write("a-rather-long-folder-name/another-long-folder/index-page.html", "x\r\n");
+        const std::string path = world_->tree.write("a-rather-long-folder-name/another-long-folder/index-page.html", "x\r\n");
         openWindow();
         collectTree();
         QCOMPARE(shownPath(), q(path));
