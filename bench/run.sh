@@ -60,6 +60,7 @@ use_hyperfine=0
 command -v hyperfine >/dev/null && use_hyperfine=1
 out_dir="$here/out"
 mkdir -p "$out_dir"
+rm -f "$out_dir"/sorvane-*.json "$out_dir"/sed-*.json "$out_dir"/floor-*.json "$out_dir/summary.txt"
 
 # A copy that starts from the master's bytes, written out and read once, so every contender
 # meets the same warm page cache and no write-back of the copy runs under the clock.
@@ -69,6 +70,9 @@ rm -rf "$2"
 cp -a "$1" "$2"
 sync
 find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
+EOF
+cat >"$work/warm.sh" <<'EOF'
+find "$1" -name '*.html' -print0 | xargs -0 cat >/dev/null
 EOF
 
 # A program folder of its own with an empty store and the list "bench" over TREE.
@@ -90,16 +94,17 @@ floor_command() { # TREE
     printf "find %q -name '*.html' -print0 | xargs -0 cat > /dev/null" "$1"
 }
 
-# Runs COMMAND $runs times, each after PREPARE; sets `median` and `best` in seconds.
+# Runs COMMAND $runs times, each after PREPARE; sets `median` and `best` in seconds, and `cpu`
+# (mean user + system seconds) where hyperfine measured it.
 measure() { # LABEL PREPARE COMMAND JSON
     local label=$1 prepare=$2 command=$3 json=$4
     if ((use_hyperfine)); then
         hyperfine --style basic --runs "$runs" --prepare "$prepare" --export-json "$json" \
             -n "$label" "$command" || die "$label failed"
-        read -r median best < <(python3 -c '
+        read -r median best cpu < <(python3 -c '
 import json, sys
 r = json.load(open(sys.argv[1]))["results"][0]
-print(r["median"], r["min"])' "$json")
+print(r["median"], r["min"], r["user"] + r["system"])' "$json")
     else
         local stamps=() t0 t1 i
         for ((i = 0; i < runs; i++)); do
@@ -113,18 +118,14 @@ print(r["median"], r["min"])' "$json")
 import statistics, sys
 t = [float(b) - float(a) for a, b in (line.split() for line in sys.stdin)]
 print(statistics.median(t), min(t))')
+        cpu=""
         printf '  %-8s median %.3f s, best %.3f s over %d runs\n' "$label" "$median" "$best" "$runs"
     fi
 }
 
-# Peak resident memory of COMMAND in kilobytes; fails when the command does.
+# Peak resident memory of COMMAND in kilobytes, without /usr/bin/time; fails when the command does.
 peak_kb() { # COMMAND...
-    local log="$work/time.log"
-    if [[ -x /usr/bin/time ]]; then
-        /usr/bin/time -v -o "$log" "$@" >/dev/null || die "$* failed"
-        awk -F': *' '/Maximum resident set size/ {print $2}' "$log"
-    else
-        python3 -c '
+    python3 -c '
 import os, sys
 pid = os.fork()
 if pid == 0:
@@ -133,10 +134,12 @@ if pid == 0:
 _, status, usage = os.wait4(pid, 0)
 if os.waitstatus_to_exitcode(status) != 0: sys.exit(1)
 print(usage.ru_maxrss)' "$@" || die "$* failed"
-    fi
 }
 
 calc() { python3 -c "print(format($1, '.${2:-3}f'))"; }
+
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
 
 content="$work/content.txt"
 python3 "$generator" content "$content"
@@ -172,7 +175,8 @@ case $agreement in
 exact)
     agreement_note="agree byte for byte ($changed of 600 files changed)" ;;
 trailing)
-    agreement_note="agree byte for byte only when sed writes one empty line after the 3 content lines: sorvane puts 4 lines into each block for a 3-line content file" ;;
+    agreement_note="agree byte for byte ($changed of 600 files changed) only when sed writes one
+  empty line after the 3 content lines: sorvane puts 4 lines into each block for a 3-line content file" ;;
 *)
     head -40 "$work/sample.diff" >&2
     die "sed and sorvane disagree on the small tree (diff above)" ;;
@@ -183,7 +187,7 @@ echo "  a block, a block with no end line, a last line without CR LF, a lone CR 
 rm -rf "$sample"
 
 # --- The timed runs, one tree size at a time. ---
-declare -A t_sorvane t_sed t_floor rss size_note
+declare -A t_sorvane t_sed t_floor cpu_sorvane rss size_note
 for files in "${counts[@]}"; do
     folders=$((files * 7 / 100))
     ((folders > 0)) || folders=1
@@ -197,19 +201,30 @@ for files in "${counts[@]}"; do
     make_program_folder "$dir/prog" "$dir/sorvane" "$content"
 
     prep() { printf 'bash %q %q %q' "$work/restore.sh" "$dir/master" "$1"; }
-    measure sorvane "$(prep "$dir/sorvane")" "$(printf '%q --run-list bench' "$dir/prog/sorvane")" \
-        "$work/sorvane-$files.json"
+    run_list=$(printf '%q --run-list bench' "$dir/prog/sorvane")
+    rss_log="$work/rss-$files"
+    # The peak memory comes from the timed runs themselves where /usr/bin/time is at hand.
+    [[ -x /usr/bin/time ]] && run_list="$(printf '/usr/bin/time -f %%M -a -o %q ' "$rss_log")$run_list"
+    measure sorvane "$(prep "$dir/sorvane")" "$run_list" "$work/sorvane-$files.json"
     t_sorvane[$files]=$median
+    cpu_sorvane[$files]=$cpu
     measure sed "$(prep "$dir/sed")" "$(sed_command "$dir/sed" "$sed_script")" "$work/sed-$files.json"
     t_sed[$files]=$median
-    measure floor "$(prep "$dir/floor")" "$(floor_command "$dir/floor")" "$work/floor-$files.json"
+    # Reading changes nothing, so one copy serves every run of the floor.
+    bash "$work/restore.sh" "$dir/master" "$dir/floor"
+    measure floor "$(printf 'bash %q %q' "$work/warm.sh" "$dir/floor")" "$(floor_command "$dir/floor")" \
+        "$work/floor-$files.json"
     t_floor[$files]=$median
     cp "$work"/*-"$files".json "$out_dir/" 2>/dev/null || true
 
-    bash "$work/restore.sh" "$dir/master" "$dir/sorvane"
-    rss[$files]=$(peak_kb "$dir/prog/sorvane" --run-list bench)
+    if [[ -s $rss_log ]]; then
+        rss[$files]=$(sort -n "$rss_log" | tail -1)
+    else
+        bash "$work/restore.sh" "$dir/master" "$dir/sorvane"
+        rss[$files]=$(peak_kb "$dir/prog/sorvane" --run-list bench)
+    fi
 
-    # The last sed run and this sorvane run started from the same bytes.
+    # The last runs of sed and sorvane started from the same bytes.
     diff -rq "$dir/sorvane" "$dir/sed" >"$work/full.diff" || {
         head -20 "$work/full.diff" >&2
         die "sed and sorvane disagree on the $files-file tree"
@@ -229,10 +244,12 @@ verdict() { python3 -c "print('PASS' if $1 else 'FAIL')"; }
 row() { printf '%-38s %12s %12s   %s\n' "$@"; }
 {
     echo
-    echo "== summary (median of $runs runs; sed output: $agreement)"
+    echo "== summary (median of $runs runs; sed output: $agreement; load average after: $(loadavg))"
     row "measure" "measured" "target" "result"
     for files in "${counts[@]}"; do
         row "sorvane at $files files" "$(calc "${t_sorvane[$files]}") s" "" ""
+        [[ -n ${cpu_sorvane[$files]} ]] &&
+            row "  its CPU time (user + system)" "$(calc "${cpu_sorvane[$files]}") s" "" ""
         row "sed at $files files" "$(calc "${t_sed[$files]}") s" "" ""
         row "floor (cat) at $files files" "$(calc "${t_floor[$files]}") s" "" ""
     done
@@ -244,6 +261,10 @@ row() { printf '%-38s %12s %12s   %s\n' "$@"; }
         limit=$(calc "1.1 * $large / $small" 2)
         r=$(calc "${t_sorvane[$large]} / ${t_sorvane[$small]}" 2)
         row "time($large) / time($small)" "$r" "<= $limit" "$(verdict "$r <= $limit")"
+        # Waits on the disk vary with other load; the CPU time shows the program's own growth.
+        [[ -n ${cpu_sorvane[$small]} && -n ${cpu_sorvane[$large]} ]] &&
+            row "  CPU time($large) / CPU time($small)" \
+                "$(calc "${cpu_sorvane[$large]} / ${cpu_sorvane[$small]}" 2)" "" "(for reference)"
     fi
     mem=$(calc "${rss[$large]} * 1024 / 1e6" 1)
     row "sorvane peak memory at $large" "$mem MB" "< 150 MB" "$(verdict "$mem < 150")"

@@ -33,9 +33,10 @@ FolderListing listFolder(const std::string& folderPath) {
             struct stat status {};
             if (fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG
-                                                    : S_ISLNK(status.st_mode) ? DT_LNK
-                                                                              : DT_FIFO;
+            type = S_ISDIR(status.st_mode)   ? DT_DIR
+                   : S_ISREG(status.st_mode) ? DT_REG
+                   : S_ISLNK(status.st_mode) ? DT_LNK
+                                             : DT_FIFO;
         }
         if (type == DT_LNK) {
             struct stat status {};

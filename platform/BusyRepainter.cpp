@@ -8,7 +8,9 @@ namespace {
 constexpr int kPaintEveryMs = 40;
 }
 
-BusyRepainter::BusyRepainter() { sinceLastPaint_.start(); }
+BusyRepainter::BusyRepainter() {
+    sinceLastPaint_.start();
+}
 
 void BusyRepainter::tick() {
     if (sinceLastPaint_.elapsed() < kPaintEveryMs)

@@ -7,7 +7,9 @@
 namespace platform {
 
 namespace {
-QString titleOr(const QString& title) { return title.isEmpty() ? QApplication::applicationName() : title; }
+QString titleOr(const QString& title) {
+    return title.isEmpty() ? QApplication::applicationName() : title;
+}
 } // namespace
 
 void QtDialogs::message(QWidget* parent, const QString& text, const QString& title) {

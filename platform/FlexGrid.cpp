@@ -9,7 +9,9 @@ namespace platform {
 namespace {
 constexpr int kColourRole = Qt::UserRole + 1;
 
-QColor fromBgr(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+QColor fromBgr(int colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
 } // namespace
 
 FlexGrid::FlexGrid(int columns, QWidget* parent) : QTableWidget(1, columns, parent) {
@@ -104,7 +106,9 @@ void FlexGrid::setCellBackColor(int colour) {
     item->setBackground(colour != 0 ? QBrush(fromBgr(colour)) : QBrush());
 }
 
-void FlexGrid::setColWidth(int col, int twips) { setColumnWidth(col, px(twips)); }
+void FlexGrid::setColWidth(int col, int twips) {
+    setColumnWidth(col, px(twips));
+}
 
 void FlexGrid::Clear() {
     for (int row = 0; row < Rows(); ++row) {

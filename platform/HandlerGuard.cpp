@@ -18,9 +18,10 @@ void HandlerGuard::run(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const store::StoreError& error) {
-        dialogs_.message(window_,
-                         QStringLiteral("データファイルを読み書きできませんでした。\n%1").arg(QString::fromUtf8(error.what())),
-                         title_);
+        dialogs_.message(
+            window_,
+            QStringLiteral("データファイルを読み書きできませんでした。\n%1").arg(QString::fromUtf8(error.what())),
+            title_);
     } catch (const std::bad_alloc&) {
         dialogs_.message(window_, QStringLiteral("メモリが足りないため、この操作を最後まで行えませんでした。"), title_);
     }

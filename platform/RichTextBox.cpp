@@ -2,7 +2,9 @@
 
 namespace platform {
 
-RichTextBox::RichTextBox(QWidget* parent) : QPlainTextEdit(parent) { setLineWrapMode(QPlainTextEdit::NoWrap); }
+RichTextBox::RichTextBox(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+}
 
 QString RichTextBox::text() const {
     QString text = toPlainText();

@@ -17,7 +17,8 @@ QString describe(const store::StoreOpenError& error) {
     case store::StoreProblem::CannotOpen:
         return QStringLiteral("データファイル %1 を開けません（%2）。").arg(path, detail);
     case store::StoreProblem::NotAStore:
-        return QStringLiteral("データファイル %1 を開けません。パスワードが違うか、データファイルではありません。").arg(path);
+        return QStringLiteral("データファイル %1 を開けません。パスワードが違うか、データファイルではありません。")
+            .arg(path);
     case store::StoreProblem::TablesMissing:
         return QStringLiteral("%1 はこのプログラムのデータファイルではありません（%2）。").arg(path, detail);
     }
@@ -43,8 +44,9 @@ std::optional<store::Store> openStoreAtStart(const store::ProgramFolder& folder,
         try {
             store::initializeStore(folder);
         } catch (const store::StoreError& failure) {
-            dialogs.message(nullptr, QStringLiteral("データファイルを作成できません（%1）。\nプログラムを終了します。")
-                                         .arg(QString::fromStdString(failure.what())),
+            dialogs.message(nullptr,
+                            QStringLiteral("データファイルを作成できません（%1）。\nプログラムを終了します。")
+                                .arg(QString::fromStdString(failure.what())),
                             QString());
             return std::nullopt;
         }

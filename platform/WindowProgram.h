@@ -13,8 +13,7 @@
 
 namespace platform {
 
-using MainWindowFactory =
-    std::function<std::unique_ptr<QWidget>(store::Store&, Dialogs&, const store::ProgramFolder&)>;
+using MainWindowFactory = std::function<std::unique_ptr<QWidget>(store::Store&, Dialogs&, const store::ProgramFolder&)>;
 
 /// Starts one of the window programs: Qt with the program's name and fonts, the store of the
 /// program folder (asking to create a missing one), then the main window until it closes.

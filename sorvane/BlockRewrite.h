@@ -11,10 +11,10 @@
 namespace sorvane {
 
 enum class BlockRewriteResult {
-    NoBlock,     ///< no start-code line: the file needs no change
-    Replaced,    ///< every block was replaced
-    Unterminated,///< a start-code line has no end-code line after it: the file must stay as it is
-    ReadFailed,  ///< the file could not be read to its end
+    NoBlock,      ///< no start-code line: the file needs no change
+    Replaced,     ///< every block was replaced
+    Unterminated, ///< a start-code line has no end-code line after it: the file must stay as it is
+    ReadFailed,   ///< the file could not be read to its end
 };
 
 /// The markers and the lines that go between them.

@@ -42,8 +42,7 @@ constexpr const char* kHelp =
 /// The fields of the main window that a run reads, as the command line keeps them.
 class HeadlessWindow {
 public:
-    HeadlessWindow(store::Store& store, const store::ProgramFolder& programFolder, std::ostream& out,
-                   std::ostream& err)
+    HeadlessWindow(store::Store& store, const store::ProgramFolder& programFolder, std::ostream& out, std::ostream& err)
         : store_(store), programFolder_(programFolder), catalog_(store), sink_(out, err), err_(err) {}
 
     enum class Pick { Loaded, NoSuchList, ContentUnreadable };
@@ -90,8 +89,8 @@ int finished(bool refused, const HeadlessWindow& window, std::ostream& out) {
     return window.hadProblems() ? kExitIncomplete : kExitDone;
 }
 
-int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-            std::ostream& out, std::ostream& err) {
+int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder, std::ostream& out,
+            std::ostream& err) {
     HeadlessWindow window(store, programFolder, out, err);
     switch (window.pick(name)) {
     case HeadlessWindow::Pick::NoSuchList:
@@ -107,8 +106,8 @@ int runList(store::Store& store, const std::string& name, const store::ProgramFo
     return finished(false, window, out);
 }
 
-int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-             std::ostream& out, std::ostream& err) {
+int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder, std::ostream& out,
+             std::ostream& err) {
     BatchCatalog batches(store);
     auto names = batches.batchNames();
     if (std::find(names.begin(), names.end(), name) == names.end()) {

@@ -7,7 +7,9 @@
 
 namespace sorvane {
 
-void ConsoleRunSink::message(const std::string& text, const std::string&) { out_ << text << "\n"; }
+void ConsoleRunSink::message(const std::string& text, const std::string&) {
+    out_ << text << "\n";
+}
 
 void ConsoleRunSink::contentNotEncodable(char32_t character) {
     std::string shown;

@@ -77,7 +77,7 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     Command2 = button(this, "Command2", QStringLiteral("更新"), twipsRect(8040, 4200, 855, 495));
     Command2->setFont(gothicFont(12, true));
 
-    QWidget* order[] = {Combo1, Command1,     Command4, Combo2,   MSFlexGrid1, Text1,   Command3,
+    QWidget* order[] = {Combo1, Command1,     Command4, Combo2,   MSFlexGrid1, Text1,    Command3,
                         Text3,  RichTextBox1, Text2,    Command5, Command2,    Command6, Command7};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);

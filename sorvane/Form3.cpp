@@ -40,7 +40,9 @@ Form3::Form3(Form1& mainWindow, Form4* batchWindow) : mainWindow_(mainWindow), b
     move(mainWindow_.pos());
 }
 
-bool Form3::listMode() const { return mainWindow_.Label2->text() == QStringLiteral("list"); }
+bool Form3::listMode() const {
+    return mainWindow_.Label2->text() == QStringLiteral("list");
+}
 
 void Form3::Command1_Click() {
     if (Text1->text().isEmpty()) {

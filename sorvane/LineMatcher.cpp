@@ -21,7 +21,8 @@ bool LineMatcher::matches(std::string_view lineBytes) const {
         // cannot decode to the code; and plain ASCII decodes to itself.
         if (lengthDecides_ && lineBytes.size() != encoded_->size())
             return false;
-        if (std::all_of(lineBytes.begin(), lineBytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (std::all_of(lineBytes.begin(), lineBytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             return false;
     }
     return store::Cp932::table().decode(lineBytes) == code_;

@@ -10,7 +10,8 @@ std::vector<std::string> ListCatalog::listNames() {
 }
 
 std::optional<StoredList> ListCatalog::list(const std::string& name) {
-    store::Cursor& row = store_.OpenRecordset("SELECT フラグ,開始,終了,コンテンツ FROM リスト WHERE 名称 = ? ;", {name});
+    store::Cursor& row =
+        store_.OpenRecordset("SELECT フラグ,開始,終了,コンテンツ FROM リスト WHERE 名称 = ? ;", {name});
     if (row.Eof())
         return std::nullopt;
     return StoredList{row.text(0), row.text(1), row.text(2), row.Fields(3)};

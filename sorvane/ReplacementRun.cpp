@@ -35,8 +35,7 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 /// Handles the collected files one by one.
 class FileRewriter {
 public:
-    FileRewriter(const Blocks& blocks, const store::ProgramFolder& programFolder,
-                 std::vector<FileProblem>& problems)
+    FileRewriter(const Blocks& blocks, const store::ProgramFolder& programFolder, std::vector<FileProblem>& problems)
         : blocks_(blocks), copyScratch_(programFolder.file(kCopyScratch)), problems_(problems) {
         for (auto name : {kContentScratch, kCopyScratch}) {
             if (auto identity = identityOf(programFolder.file(name)))

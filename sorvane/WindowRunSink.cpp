@@ -38,11 +38,12 @@ void WindowRunSink::message(const std::string& text, const std::string& title) {
 
 void WindowRunSink::contentNotEncodable(char32_t character) {
     const QString shown = QString::fromUcs4(&character, 1);
-    dialogs_.message(window_,
-                     QStringLiteral("更新内容の文字「%1」(U+%2) はシフトJISで保存できません。\n"
-                                    "どのファイルも更新していません。")
-                         .arg(shown, QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0')),
-                     kTitle);
+    dialogs_.message(
+        window_,
+        QStringLiteral("更新内容の文字「%1」(U+%2) はシフトJISで保存できません。\n"
+                       "どのファイルも更新していません。")
+            .arg(shown, QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0')),
+        kTitle);
 }
 
 void WindowRunSink::scratchNotWritable(const std::string& path, int error) {

@@ -14,8 +14,12 @@ namespace {
 constexpr char32_t kUndefined = 0xFFFFFFFF;
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool isLead(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isTrail(unsigned char b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 
 class Iconv {
 public:
@@ -61,8 +65,7 @@ const Cp932& Cp932::table() {
     return instance;
 }
 
-Cp932::Cp932()
-    : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), toBytes_(new std::uint16_t[0x10000]()) {
+Cp932::Cp932() : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), toBytes_(new std::uint16_t[0x10000]()) {
     Iconv decoder("UTF-32LE", "CP932");
     std::map<char32_t, std::set<std::size_t>> widths;
     for (int b = 0; b < 256; ++b) {

@@ -22,8 +22,8 @@ public:
     std::string decode(std::string_view bytes) const;
 
     struct Encoded {
-        std::string bytes;                      ///< valid when `unencodable` is empty
-        std::optional<char32_t> unencodable;    ///< the first character that cannot be written
+        std::string bytes;                   ///< valid when `unencodable` is empty
+        std::optional<char32_t> unencodable; ///< the first character that cannot be written
     };
     Encoded encode(std::string_view utf8) const;
 
@@ -34,7 +34,7 @@ public:
 private:
     Cp932();
 
-        std::unique_ptr<char32_t[]> single_;
+    std::unique_ptr<char32_t[]> single_;
     std::unique_ptr<char32_t[]> pairs_; // lead * 256 + trail
     bool widthIsUniform_ = true;
     // Reverse map: U+0000..U+FFFF to the canonical bytes (0 = none; single bytes in the low byte).

@@ -4,6 +4,8 @@
 
 namespace store {
 
-std::string FileError::cause() const { return std::strerror(error); }
+std::string FileError::cause() const {
+    return std::strerror(error);
+}
 
 } // namespace store

@@ -98,8 +98,7 @@ std::variant<FileReplacement, FileError> FileReplacement::begin(const std::strin
     return FileReplacement(target, realTarget, linkedName, LineWriter(std::move(file), target));
 }
 
-FileReplacement::FileReplacement(std::string target, std::string realTarget, std::string linkedName,
-                                 LineWriter writer)
+FileReplacement::FileReplacement(std::string target, std::string realTarget, std::string linkedName, LineWriter writer)
     : target_(std::move(target)), realTarget_(std::move(realTarget)), linkedName_(std::move(linkedName)),
       writer_(std::move(writer)) {}
 

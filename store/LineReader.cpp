@@ -38,7 +38,9 @@ bool LineReader::refill() {
     return true;
 }
 
-bool LineReader::atEnd() { return begin_ == end_ && !refill(); }
+bool LineReader::atEnd() {
+    return begin_ == end_ && !refill();
+}
 
 void LineReader::readLine(std::string& line) {
     line.clear();

@@ -21,14 +21,15 @@ namespace {
 
 constexpr const char* kTableNames[] = {"リスト", "フォルダ", "一括", "組", "データ"};
 
-constexpr const char* kSchema = "CREATE TABLE リスト (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
-                                "フラグ TEXT, 開始 TEXT, 終了 TEXT, コンテンツ TEXT);"
-                                "CREATE TABLE フォルダ (名称 TEXT NOT NULL, フォルダ TEXT NOT NULL, フラグ TEXT NOT NULL);"
-                                "CREATE TABLE 一括 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
-                                "フラグ TEXT NOT NULL);"
-                                "CREATE TABLE 組 (名称 TEXT NOT NULL, フォルダ TEXT NOT NULL);"
-                                "CREATE TABLE データ (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
-                                "フラグ TEXT);";
+constexpr const char* kSchema =
+    "CREATE TABLE リスト (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
+    "フラグ TEXT, 開始 TEXT, 終了 TEXT, コンテンツ TEXT);"
+    "CREATE TABLE フォルダ (名称 TEXT NOT NULL, フォルダ TEXT NOT NULL, フラグ TEXT NOT NULL);"
+    "CREATE TABLE 一括 (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
+    "フラグ TEXT NOT NULL);"
+    "CREATE TABLE 組 (名称 TEXT NOT NULL, フォルダ TEXT NOT NULL);"
+    "CREATE TABLE データ (ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT NOT NULL, "
+    "フラグ TEXT);";
 
 struct Database {
     sqlite3* handle = nullptr;
@@ -39,7 +40,9 @@ struct Database {
     sqlite3* release() { return std::exchange(handle, nullptr); }
 };
 
-std::string message(sqlite3* handle) { return handle != nullptr ? sqlite3_errmsg(handle) : "out of memory"; }
+std::string message(sqlite3* handle) {
+    return handle != nullptr ? sqlite3_errmsg(handle) : "out of memory";
+}
 
 /// Opens and keys the database file; gives the SQLite result code.
 int openKeyed(const std::string& path, const std::string& password, int flags, Database& database) {
@@ -83,8 +86,7 @@ struct Store::Connection {
         auto found = statements.find(sql);
         if (found == statements.end()) {
             sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
-                SQLITE_OK)
+            if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
                 fail(sql);
             found = statements.emplace(std::string(sql), statement).first;
         }
@@ -95,8 +97,8 @@ struct Store::Connection {
             throw StoreError("wrong number of values for \"" + std::string(sql) + "\"");
         int index = 1;
         for (std::string_view value : values) {
-            if (sqlite3_bind_text(statement, index++, value.data(), static_cast<int>(value.size()),
-                                  SQLITE_TRANSIENT) != SQLITE_OK)
+            if (sqlite3_bind_text(statement, index++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+                SQLITE_OK)
                 fail(sql);
         }
         return statement;
@@ -181,9 +183,13 @@ Cursor& Store::OpenRecordset(std::string_view sql, Values values) {
     return cursor_;
 }
 
-Transaction Store::transaction() { return Transaction(*this); }
+Transaction Store::transaction() {
+    return Transaction(*this);
+}
 
-Transaction::Transaction(Store& store) : store_(&store) { store.connection_->run("BEGIN IMMEDIATE;"); }
+Transaction::Transaction(Store& store) : store_(&store) {
+    store.connection_->run("BEGIN IMMEDIATE;");
+}
 
 Transaction::Transaction(Transaction&& other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
 

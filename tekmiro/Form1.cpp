@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 
-
 namespace tekmiro {
 
 using platform::gothicFont;
@@ -102,7 +101,8 @@ void Form1::WindowMessages::message(const std::string& text) {
 }
 
 Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
-    : dialogs_(dialogs), messages_(this, dialogs), stepper_(store, programFolder, messages_), guard_(this, dialogs, QString()) {
+    : dialogs_(dialogs), messages_(this, dialogs), stepper_(store, programFolder, messages_),
+      guard_(this, dialogs, QString()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tekmiro\u3000Ver1.00"));
     setFont(gothicFont(9));

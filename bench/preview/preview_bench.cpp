@@ -77,17 +77,19 @@ Timing measure(const std::string& folder, long lines, platform::RichTextBox& box
     timing.bytes = std::filesystem::file_size(path);
 
     std::string text;
-    timing.preview = bestOf([] {}, [&] {
-        auto built = tekmiro::numberedPreview(path);
-        if (!std::holds_alternative<std::string>(built))
-            throw std::runtime_error("cannot read " + path);
-        text = std::move(std::get<std::string>(built));
-    });
-    timing.box = bestOf([&] { box.clear(); }, [&] {
-        platform::BusyRepainter repainter;
-        tekmiro::fillPreview(box, text, [&repainter] { repainter.tick(); });
-        box.repaint();
-    });
+    timing.preview = bestOf([] {},
+                            [&] {
+                                auto built = tekmiro::numberedPreview(path);
+                                if (!std::holds_alternative<std::string>(built))
+                                    throw std::runtime_error("cannot read " + path);
+                                text = std::move(std::get<std::string>(built));
+                            });
+    timing.box = bestOf([&] { box.clear(); },
+                        [&] {
+                            platform::BusyRepainter repainter;
+                            tekmiro::fillPreview(box, text, [&repainter] { repainter.tick(); });
+                            box.repaint();
+                        });
     std::filesystem::remove(path);
     return timing;
 }

@@ -91,8 +91,7 @@ TEST_F(FileCollectorTest, folderLinksAreNotEnteredSoALoopEnds) {
     ASSERT_EQ(symlink(root("elsewhere").c_str(), root("site/away").c_str()), 0);
     ASSERT_EQ(symlink(root("elsewhere/e.html").c_str(), root("site/linked.html").c_str()), 0);
     ASSERT_EQ(mkfifo(root("site/pipe.html").c_str(), 0600), 0);
-    EXPECT_EQ(collected({{root("site/"), true}}),
-              (std::vector<std::string>{"/site/linked.html", "/site/p.html"}));
+    EXPECT_EQ(collected({{root("site/"), true}}), (std::vector<std::string>{"/site/linked.html", "/site/p.html"}));
 }
 
 TEST_F(FileCollectorTest, namesWithQuotesAreCollectedLikeAnyOther) {

@@ -10,8 +10,9 @@ struct PatternCase {
     bool matches;
 };
 
-void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.pattern << " vs " << c.name; }
-
+void PrintTo(const PatternCase& c, std::ostream* os) {
+    *os << c.pattern << " vs " << c.name;
+}
 
 class FilePatternMatching : public testing::TestWithParam<PatternCase> {};
 

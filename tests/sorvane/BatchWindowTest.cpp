@@ -39,9 +39,11 @@ private:
     void storeList(const std::string& name, const std::string& folder, const std::string& content,
                    const std::string& start = "<!-- s -->") {
         std::string contentFile = world_->program.write(name + ".txt", content);
-        world_->store->Execute("INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html',?,'<!-- e -->',?) ;",
-                        {name, start, contentFile});
-        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,'含む') ;", {name, world_->tree.folder(folder)});
+        world_->store->Execute(
+            "INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html',?,'<!-- e -->',?) ;",
+            {name, start, contentFile});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,'含む') ;",
+                               {name, world_->tree.folder(folder)});
     }
 
     void storeBatch(const std::string& batch, const std::vector<std::string>& members) {
@@ -64,7 +66,8 @@ private:
 
     static void clickCell(Form4* window, int row, int col) {
         auto* grid = window->MSFlexGrid1;
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row - 1, col)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row - 1, col)).center());
     }
 
     static std::vector<int> marks(Form4* window) {
@@ -190,7 +193,8 @@ private slots:
         chooseBatch(window, QStringLiteral("nightly"));
         world_->dialogs.answers = {false, true};
         QTest::mouseClick(window->Command4, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.questions.back(), (Shown{QStringLiteral("nightly を削除しますか？"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.questions.back(),
+                 (Shown{QStringLiteral("nightly を削除しますか？"), QStringLiteral("メッセージ")}));
         QCOMPARE(window->Combo1->count(), 1);
         QTest::mouseClick(window->Command4, Qt::LeftButton);
         QCOMPARE(window->Combo1->count(), 0);
@@ -209,7 +213,8 @@ private slots:
         chooseBatch(window, QStringLiteral("both"));
         runBatch(window);
         QCOMPARE(world_->dialogs.messages,
-                 (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"), QStringLiteral("メッセージ")},
+                 (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"),
+                                      QStringLiteral("メッセージ")},
                                      {QStringLiteral("更新終了！！"), QString()}}));
         QCOMPARE(readBytes(page), "<!-- s -->\r\ntwo\r\n\r\n<!-- e -->\r\n");
     }
@@ -217,9 +222,12 @@ private slots:
     void aBatchRunsTheSameFromTheWindowAndFromTheCommandLine() {
         // Two lists over two folders of code page 932 pages; each page also holds bytes that are
         // not valid code page 932 outside its block, which must come out as they went in.
-        const std::string page = "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\n\x8c\xc3\x82\xa2\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
-        const std::string expectedOne = "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\n\x90\x56\x82\xb5\x82\xa2\r\n\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
-        const std::string expectedTwo = "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\nB\r\n\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
+        const std::string page =
+            "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\n\x8c\xc3\x82\xa2\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
+        const std::string expectedOne = "\x83\x79\x81\x5b\x83\x57\r\n<!-- s "
+                                        "-->\r\n\x90\x56\x82\xb5\x82\xa2\r\n\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
+        const std::string expectedTwo =
+            "\x83\x79\x81\x5b\x83\x57\r\n<!-- s -->\r\nB\r\n\r\n<!-- e -->\r\n\xff\x80\x87\x90\r\n";
         storeList("one", "one", "\x90\x56\x82\xb5\x82\xa2");
         storeList("two", "two", "B");
         storeBatch("both", {"two", "one"});

@@ -34,7 +34,8 @@ protected:
         store.Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {"<!-- end -->", name});
         if (content)
             store.Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*content, name});
-        store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {name, tree_.folder(folder), "含む"});
+        store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                      {name, tree_.folder(folder), "含む"});
     }
 
     TempFolder program_;

@@ -57,7 +57,8 @@ private:
     }
 
     std::optional<std::string> storedValue(const char* column, const std::string& name) {
-        auto& row = world_->store->OpenRecordset(std::string("SELECT ") + column + " FROM リスト WHERE 名称 = ? ;", {name});
+        auto& row =
+            world_->store->OpenRecordset(std::string("SELECT ") + column + " FROM リスト WHERE 名称 = ? ;", {name});
         return row.Eof() ? std::nullopt : row.Fields(0);
     }
 
@@ -78,9 +79,11 @@ private slots:
         openWindow();
         QCOMPARE(window_->windowTitle(), QStringLiteral("Sorvane Ver1.01"));
         QCOMPARE(window_->size(), QSize(601, 321));
-        verifyPlaces(window_.get(), {{"Combo1", {8, 24, 213, 24}}, {"Command2", {536, 280, 57, 33}},
-                                  {"MSFlexGrid1", {8, 104, 297, 185}}, {"Text3", {416, 52, 177, 18}},
-                                  {"ProgressBar1", {8, 296, 449, 17}}});
+        verifyPlaces(window_.get(), {{"Combo1", {8, 24, 213, 24}},
+                                     {"Command2", {536, 280, 57, 33}},
+                                     {"MSFlexGrid1", {8, 104, 297, 185}},
+                                     {"Text3", {416, 52, 177, 18}},
+                                     {"ProgressBar1", {8, 296, 449, 17}}});
         QCOMPARE(window_->Label1[5]->text(), QStringLiteral("更新リスト"));
         QCOMPARE(window_->Command5->text(), QStringLiteral("一括更新"));
         QVERIFY(window_->Command2->font().bold());
@@ -94,7 +97,8 @@ private slots:
         QCOMPARE(window_->Combo1->count(), 0);
         QVERIFY(window_->Combo1->text().isEmpty());
         QVERIFY(window_->Combo2->currentText().isEmpty());
-        QVERIFY(window_->Text1->text().isEmpty() && window_->Text2->text().isEmpty() && window_->Text3->text().isEmpty());
+        QVERIFY(window_->Text1->text().isEmpty() && window_->Text2->text().isEmpty() &&
+                window_->Text3->text().isEmpty());
         QVERIFY(window_->RichTextBox1->text().isEmpty());
         auto* grid = window_->MSFlexGrid1;
         QCOMPARE(grid->Rows(), 2);
@@ -136,7 +140,8 @@ private slots:
         QTest::mouseClick(window_->Command1, Qt::LeftButton);
         auto* dialog = shownWindow<sorvane::Form3>("Form3");
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.messages, (std::vector<Shown>{{QStringLiteral("リスト名称を設定してください"), QString()}}));
+        QCOMPARE(world_->dialogs.messages,
+                 (std::vector<Shown>{{QStringLiteral("リスト名称を設定してください"), QString()}}));
         QVERIFY(dialog->isVisible());
         QVERIFY(!window_->isEnabled());
         dialog->close();
@@ -220,7 +225,8 @@ private slots:
         window_->Combo1->setText(QStringLiteral("abc"));
         world_->dialogs.answers = {false, true};
         QTest::mouseClick(window_->Command4, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.questions.back(), (Shown{QStringLiteral("abc を削除しますか？"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.questions.back(),
+                 (Shown{QStringLiteral("abc を削除しますか？"), QStringLiteral("メッセージ")}));
         QCOMPARE(window_->Combo1->count(), 1);
         QTest::mouseClick(window_->Command4, Qt::LeftButton);
         QCOMPARE(window_->Combo1->count(), 0);
@@ -236,7 +242,8 @@ private slots:
         storeList("dup", "first", "E", std::nullopt);
         world_->store->Execute("INSERT INTO リスト (名称,フラグ,開始) VALUES(?,'txt','second') ;", {"dup"});
         world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/a/", "含む"});
-        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"dup", "/b/", "含まない"});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"dup", "/b/", "含まない"});
         openWindow();
         QCOMPARE(items(window_->Combo1), (std::vector<QString>{"dup", "dup"}));
         window_->Combo1->setCurrentIndex(1);
@@ -249,12 +256,14 @@ private slots:
         storeList("list", "S", "E", std::nullopt);
         openWindow();
         window_->Combo1->setText(QStringLiteral("list"));
-        world_->dialogs.folders = {QStringLiteral("/srv/web"), QStringLiteral("/srv/web"), QStringLiteral("/"), std::nullopt};
+        world_->dialogs.folders = {QStringLiteral("/srv/web"), QStringLiteral("/srv/web"), QStringLiteral("/"),
+                                   std::nullopt};
         world_->dialogs.answers = {true, false, true};
         for (int i = 0; i < 4; ++i)
             QTest::mouseClick(window_->Command6, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.questions[0], (Shown{QStringLiteral("サブフォルダ内のファイルについても対象としますか？"),
-                                                QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.questions[0],
+                 (Shown{QStringLiteral("サブフォルダ内のファイルについても対象としますか？"),
+                        QStringLiteral("メッセージ")}));
         auto* grid = window_->MSFlexGrid1;
         QCOMPARE(grid->Rows(), 4);
         QCOMPARE(grid->TextMatrix(1, 0), QStringLiteral("/srv/web/"));
@@ -267,7 +276,8 @@ private slots:
         QCOMPARE(grid->Row(), 2);
         world_->dialogs.answers = {true};
         QTest::mouseClick(window_->Command7, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.questions.back(), (Shown{QStringLiteral("指定したフォルダを削除しますか"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.questions.back(),
+                 (Shown{QStringLiteral("指定したフォルダを削除しますか"), QStringLiteral("メッセージ")}));
         QCOMPARE(grid->Rows(), 2);
         QCOMPARE(grid->TextMatrix(1, 0), QStringLiteral("//"));
         QCOMPARE(grid->Row(), 1);
@@ -288,7 +298,8 @@ private slots:
         world_->tree.write("site/good.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
         world_->tree.write("site/broken.html", "<!-- s -->\r\nno end\r\n");
         storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
-        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"site", world_->tree.path() + "/site/", "含む"});
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"site", world_->tree.path() + "/site/", "含む"});
         storeList("no codes", "", "", std::nullopt);
         storeList("nothing", "<!-- s -->", "<!-- e -->", std::nullopt);
         openWindow();
@@ -298,7 +309,8 @@ private slots:
         window_->Combo1->setText(QStringLiteral("nothing"));
         QTest::mouseClick(window_->Command2, Qt::LeftButton);
         QCOMPARE(world_->dialogs.messages,
-                 (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"), QStringLiteral("メッセージ")},
+                 (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"),
+                                      QStringLiteral("メッセージ")},
                                      {QStringLiteral("更新対象ファイルがありません"), QStringLiteral("メッセージ")}}));
 
         world_->dialogs.messages.clear();

@@ -45,8 +45,9 @@ struct BlockCase {
     std::string after;
 };
 
-void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BlockReplacement : public ReplacementRunTest, public testing::WithParamInterface<BlockCase> {};
 
@@ -62,20 +63,21 @@ TEST_P(BlockReplacement, rewritesTheFileAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockReplacement,
-    testing::Values(
-        BlockCase{"twoBlocks", "a\r\nS\r\nold\r\nE\r\nmid\r\nS\r\nx\r\nE\r\nz", "n1\r\nn2",
-                  "a\r\nS\r\nn1\r\nn2\r\nE\r\nmid\r\nS\r\nn1\r\nn2\r\nE\r\nz\r\n"},
-        BlockCase{"sameCodes", "S\r\n1\r\nS\r\n2\r\nS\r\n3\r\nS\r\n", "c", "S\r\nc\r\nS\r\n2\r\nS\r\nc\r\nS\r\n"},
-        BlockCase{"endBeforeStartIsOrdinary", "E\r\nS\r\nx\r\nE", "c", "E\r\nS\r\nc\r\nE\r\n"},
-        BlockCase{"startInsideBlockIsDropped", "S\r\nS\r\nx\r\nE\r\n", "c", "S\r\nc\r\nE\r\n"},
-        BlockCase{"emptyContentIsOneEmptyLine", "S\r\nx\r\nE", "", "S\r\n\r\nE\r\n"},
-        BlockCase{"contentEndingInABreak", "S\r\nx\r\nE", "c\r\n", "S\r\nc\r\n\r\nE\r\n"},
-        BlockCase{"crLineEndsAndALoneLf", "a\rS\rx\rE\rb\nc", "c", "a\r\nS\r\nc\r\nE\r\nb\nc\r\n"},
-        BlockCase{"bytesOutsideTheBlockAreKept", "\xff\x80\x87\x90\r\nS\r\nx\r\nE\r\n\x82", "c",
-                  "\xff\x80\x87\x90\r\nS\r\nc\r\nE\r\n\x82\r\n"},
-        BlockCase{"japaneseContentIsWrittenInCodePage932", "S\r\nE\r\n", "新しい行", "S\r\n\x90\x56\x82\xb5\x82\xa2\x8d\x73\r\nE\r\n"},
-        BlockCase{"noMarkerLeavesEveryByte", "S \nx\rE", "c", "S \nx\rE"},
-        BlockCase{"markerInOtherCaseIsOrdinary", "s\r\nx\r\ne\n", "c", "s\r\nx\r\ne\n"}),
+    testing::Values(BlockCase{"twoBlocks", "a\r\nS\r\nold\r\nE\r\nmid\r\nS\r\nx\r\nE\r\nz", "n1\r\nn2",
+                              "a\r\nS\r\nn1\r\nn2\r\nE\r\nmid\r\nS\r\nn1\r\nn2\r\nE\r\nz\r\n"},
+                    BlockCase{"sameCodes", "S\r\n1\r\nS\r\n2\r\nS\r\n3\r\nS\r\n", "c",
+                              "S\r\nc\r\nS\r\n2\r\nS\r\nc\r\nS\r\n"},
+                    BlockCase{"endBeforeStartIsOrdinary", "E\r\nS\r\nx\r\nE", "c", "E\r\nS\r\nc\r\nE\r\n"},
+                    BlockCase{"startInsideBlockIsDropped", "S\r\nS\r\nx\r\nE\r\n", "c", "S\r\nc\r\nE\r\n"},
+                    BlockCase{"emptyContentIsOneEmptyLine", "S\r\nx\r\nE", "", "S\r\n\r\nE\r\n"},
+                    BlockCase{"contentEndingInABreak", "S\r\nx\r\nE", "c\r\n", "S\r\nc\r\n\r\nE\r\n"},
+                    BlockCase{"crLineEndsAndALoneLf", "a\rS\rx\rE\rb\nc", "c", "a\r\nS\r\nc\r\nE\r\nb\nc\r\n"},
+                    BlockCase{"bytesOutsideTheBlockAreKept", "\xff\x80\x87\x90\r\nS\r\nx\r\nE\r\n\x82", "c",
+                              "\xff\x80\x87\x90\r\nS\r\nc\r\nE\r\n\x82\r\n"},
+                    BlockCase{"japaneseContentIsWrittenInCodePage932", "S\r\nE\r\n", "新しい行",
+                              "S\r\n\x90\x56\x82\xb5\x82\xa2\x8d\x73\r\nE\r\n"},
+                    BlockCase{"noMarkerLeavesEveryByte", "S \nx\rE", "c", "S \nx\rE"},
+                    BlockCase{"markerInOtherCaseIsOrdinary", "s\r\nx\r\ne\n", "c", "s\r\nx\r\ne\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReplacementRunTest, refusesAnEmptyCodeAfterEmptyingTheWorkTable) {

@@ -4,7 +4,9 @@
 
 namespace {
 
-const store::Cp932& codec() { return store::Cp932::table(); }
+const store::Cp932& codec() {
+    return store::Cp932::table();
+}
 
 TEST(Cp932, decodesJapaneseAndAsciiAsThemselves) {
     EXPECT_EQ(codec().decode("\x93\xfa\x96\x7b\x8c\xea abc\\~"), "日本語 abc\\~");
@@ -24,7 +26,10 @@ TEST(Cp932, duplicateCodesDecodeToOneCharacter) {
 }
 
 TEST(Cp932, invalidBytesDecodeToReplacementCharacters) {
-    EXPECT_EQ(codec().decode("a\x80" "b\xff"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(codec().decode("a\x80"
+                             "b\xff"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(codec().decode("\x82"), "\xEF\xBF\xBD"); // a lead byte at the very end
 }
 
@@ -40,6 +45,8 @@ TEST(Cp932, refusesWhatItCannotHoldInsteadOfSubstituting) {
     }
 }
 
-TEST(Cp932, everyCharacterHasEncodingsOfOneLengthOnly) { EXPECT_TRUE(codec().widthIsUniform()); }
+TEST(Cp932, everyCharacterHasEncodingsOfOneLengthOnly) {
+    EXPECT_TRUE(codec().widthIsUniform());
+}
 
 } // namespace

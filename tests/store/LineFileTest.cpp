@@ -31,8 +31,9 @@ struct ReadCase {
     std::vector<std::string> lines;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LineReading : public testing::TestWithParam<ReadCase> {};
 
@@ -42,14 +43,15 @@ TEST_P(LineReading, splitsAtCrOrCrLfOnly) {
     EXPECT_EQ(readAllLines(path), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LineReading,
-    testing::Values(ReadCase{"crlf", "a\r\nb", {"a", "b"}}, ReadCase{"cr", "a\rb", {"a", "b"}},
-                    ReadCase{"loneLfStaysInLine", "a\nb", {"a\nb"}}, ReadCase{"finalCrLf", "a\r\n", {"a"}},
-                    ReadCase{"emptyLastLine", "a\r\n\r\n", {"a", ""}}, ReadCase{"emptyFile", "", {}},
-                    ReadCase{"noLineEnd", "a", {"a"}}, ReadCase{"lfCr", "a\n\rb", {"a\n", "b"}},
-                    ReadCase{"crCrLf", "a\r\r\nb", {"a", "", "b"}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LineReading,
+                         testing::Values(ReadCase{"crlf", "a\r\nb", {"a", "b"}}, ReadCase{"cr", "a\rb", {"a", "b"}},
+                                         ReadCase{"loneLfStaysInLine", "a\nb", {"a\nb"}},
+                                         ReadCase{"finalCrLf", "a\r\n", {"a"}},
+                                         ReadCase{"emptyLastLine", "a\r\n\r\n", {"a", ""}},
+                                         ReadCase{"emptyFile", "", {}}, ReadCase{"noLineEnd", "a", {"a"}},
+                                         ReadCase{"lfCr", "a\n\rb", {"a\n", "b"}},
+                                         ReadCase{"crCrLf", "a\r\r\nb", {"a", "", "b"}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(LineReading, crLfSplitAcrossTheReadBufferIsOneLineEnd) {
     TempFolder folder;

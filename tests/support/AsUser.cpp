@@ -29,6 +29,8 @@ int runAsNobody(const std::function<int()>& step) {
     return WEXITSTATUS(status);
 }
 
-bool runningAsRoot() { return geteuid() == 0; }
+bool runningAsRoot() {
+    return geteuid() == 0;
+}
 
 } // namespace testing_support

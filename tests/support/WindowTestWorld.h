@@ -28,8 +28,7 @@ struct WindowTestWorld {
 void useProgramFonts();
 
 /// The visible top-level window named `name`, or nothing.
-template <typename Window>
-Window* shownWindow(const char* name) {
+template <typename Window> Window* shownWindow(const char* name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() == QLatin1String(name) && widget->isVisible())
             return dynamic_cast<Window*>(widget);

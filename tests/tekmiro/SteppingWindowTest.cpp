@@ -35,7 +35,9 @@ const std::string kBodyLine =
 const std::string kStartMarker = "<!-- fixed contents start -->\r\n";
 const std::string kEndMarker = "<!-- fixed contents end -->\r\n";
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -91,17 +93,21 @@ private slots:
         openWindow();
         QCOMPARE(window_->windowTitle(), QStringLiteral("Tekmiro\u3000Ver1.00"));
         QCOMPARE(window_->size(), QSize(585, 377));
-        verifyPlaces(window_.get(), {{"Label2", {16, 40, 145, 17}}, {"Command2", {384, 344, 89, 25}},
-                                  {"RichTextBox1", {16, 184, 201, 177}}, {"Text4", {240, 132, 329, 18}},
-                                  {"Check1(4)", {240, 248, 89, 17}}, {"Line1", {8, 8, 217, 1}},
-                                  {"Line10", {576, 8, 1, 329}}});
-        for (const char* name :
-             {"Label1(0)", "Label1(1)", "Label1(2)", "Label1(3)", "Label1(4)", "Label1(5)", "Label1(6)", "Label3",
-              "Command1", "Command3", "Command4", "Command5", "Check1(0)", "Check1(1)", "Check1(2)", "Check1(3)",
-              "Text3", "Text5", "Text6", "Text7", "RichTextBox2", "RichTextBox3", "Line12"})
+        verifyPlaces(window_.get(), {{"Label2", {16, 40, 145, 17}},
+                                     {"Command2", {384, 344, 89, 25}},
+                                     {"RichTextBox1", {16, 184, 201, 177}},
+                                     {"Text4", {240, 132, 329, 18}},
+                                     {"Check1(4)", {240, 248, 89, 17}},
+                                     {"Line1", {8, 8, 217, 1}},
+                                     {"Line10", {576, 8, 1, 329}}});
+        for (const char* name : {"Label1(0)", "Label1(1)", "Label1(2)",    "Label1(3)",    "Label1(4)", "Label1(5)",
+                                 "Label1(6)", "Label3",    "Command1",     "Command3",     "Command4",  "Command5",
+                                 "Check1(0)", "Check1(1)", "Check1(2)",    "Check1(3)",    "Text3",     "Text5",
+                                 "Text6",     "Text7",     "RichTextBox2", "RichTextBox3", "Line12"})
             QVERIFY2(window_->findChild<QWidget*>(QLatin1String(name)) != nullptr, name);
 
-        const QString captions[] = {"フォルダ指定", "更新ファイル", "行～", "行の前", "行の前", "更新挿入情報", "プレビュー"};
+        const QString captions[] = {"フォルダ指定", "更新ファイル", "行～",      "行の前",
+                                    "行の前",       "更新挿入情報", "プレビュー"};
         for (int i = 0; i < 7; ++i)
             QCOMPARE(window_->Label1[i]->text(), captions[i]);
         const QString boxes[] = {"更新開始行", "TITLEタグ", "BODYタグ", "挿入行１", "挿入行２"};
@@ -139,9 +145,12 @@ private slots:
     void choosingAFolderAppendsOneSlash_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("folder") << "/srv/web" << "/srv/web/";
-        QTest::newRow("root") << "/" << "//";
-        QTest::newRow("japanese name with a quote") << "/srv/ホーム'頁" << "/srv/ホーム'頁/";
+        QTest::newRow("folder") << "/srv/web"
+                                << "/srv/web/";
+        QTest::newRow("root") << "/"
+                              << "//";
+        QTest::newRow("japanese name with a quote") << "/srv/ホーム'頁"
+                                                    << "/srv/ホーム'頁/";
     }
 
     void choosingAFolderAppendsOneSlash() {
@@ -203,8 +212,8 @@ private slots:
     }
 
     void filesAtEveryDepthAreOfferedInIdOrder() {
-        for (const char* name : {"top.html", "z.html", "a/one.html", "a/x.html", "a/b/two.html", "a/b/c/three.html",
-                                 "a/b/c/skipped.htm"})
+        for (const char* name :
+             {"top.html", "z.html", "a/one.html", "a/x.html", "a/b/two.html", "a/b/c/three.html", "a/b/c/skipped.htm"})
             world_->tree.write(name, std::string(name) + "\r\n");
         openWindow();
         collectTree();
@@ -219,7 +228,8 @@ private slots:
                                        "/a/b/c/three.html"}));
 
         QStringList byId;
-        for (auto& rows = world_->store->OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;"); !rows.Eof(); rows.MoveNext())
+        for (auto& rows = world_->store->OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;"); !rows.Eof();
+             rows.MoveNext())
             byId << q(rows.text(0)).mid(static_cast<int>(world_->tree.path().size()));
         QCOMPARE(byId, offered);
     }
@@ -233,8 +243,7 @@ private slots:
         // A lone LF does not end a line: one number, then all of the text.
         QTest::newRow("LF only") << QByteArray("a\nb\nc\n") << QStringList{"1:\u3000a", "b", "c", ""};
         QTest::newRow("CR only, no end") << QByteArray("a\rb") << QStringList{"1:\u3000a", "2:\u3000b"};
-        QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n")
-                                       << QStringList{"1:\u3000日本語"};
+        QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n") << QStringList{"1:\u3000日本語"};
     }
 
     void thePreviewNumbersEachLine() {
@@ -490,7 +499,8 @@ private slots:
     }
 
     void aLongPathShowsItsEnd() {
-        const std::string path = world_->tree.write("a-rather-long-folder-name/another-long-folder/index-page.html", "x\r\n");
+        const std::string path =
+            world_->tree.write("a-rather-long-folder-name/another-long-folder/index-page.html", "x\r\n");
         openWindow();
         collectTree();
         QCOMPARE(shownPath(), q(path));
