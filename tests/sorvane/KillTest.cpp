@@ -1,0 +1,142 @@
+#include "support/TempFolder.h"
+
+#include "store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace testing_support;
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFiles = 600;
+constexpr int kKills = 50;
+
+std::string page(int n, const std::string& inner) {
+    std::string text = "<HTML>\r\n<P>\x83\x79\x81\x5b\x83\x57 " + std::to_string(n) + "</P>\r\n";
+    for (int line = 0; line < n % 40; ++line)
+        text += "filler line " + std::to_string(line) + "\r\n";
+    if (n % 2 == 0)
+        text += "<!-- s -->\r\n" + inner + "<!-- e -->\r\n";
+    return text + "</HTML>\n";
+}
+
+/// Runs the real program, as a user would start it, so that it can be killed at any moment.
+class KillTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(SORVANE_BINARY, program_.at("sorvane"));
+        store::ProgramFolder folder(program_.path());
+        store::initializeStore(folder);
+        auto opened = store::Store::open(folder);
+        auto& store = std::get<store::Store>(opened);
+        store.Execute("INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html','<!-- s -->','<!-- e -->',?) ;",
+                      {"list", program_.write("content.txt", "\x90\x56\x82\xb5\x82\xa2\r\nnew\r\n")});
+        store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES('list',?,'含む') ;", {tree_.path() + "/"});
+    }
+
+    void writeOldTree() {
+        for (int n = 0; n < kFiles; ++n)
+            tree_.write(name(n), page(n, "old\r\n"));
+    }
+
+    static std::string name(int n) { return "d" + std::to_string(n % 7) + "/p" + std::to_string(n) + ".html"; }
+
+    pid_t start() {
+        std::string binary = program_.at("sorvane");
+        char* arguments[] = {binary.data(), const_cast<char*>("--run-list"), const_cast<char*>("list"), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        EXPECT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, arguments, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+
+    /// Waits until the run has written its content scratch file, which it does just before it
+    /// collects and rewrites the files; gives the moment.
+    std::chrono::steady_clock::time_point filesPhaseStarts(pid_t child) {
+        while (!exists(program_.at("dam.dat"))) {
+            if (waitpid(child, nullptr, WNOHANG) == child)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return std::chrono::steady_clock::now();
+    }
+
+    static int finish(pid_t child) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    /// How many files are whole new pages; fails for any file that is neither old nor new.
+    int countNewPages() {
+        int updated = 0;
+        for (int n = 0; n < kFiles; ++n) {
+            std::string bytes = readBytes(tree_.at(name(n)));
+            bool isOld = bytes == page(n, "old\r\n");
+            bool isNew = bytes == newPage(n);
+            EXPECT_TRUE(isOld || isNew) << name(n) << " is garbled";
+            updated += isNew && !isOld ? 1 : 0;
+        }
+        return updated;
+    }
+
+    static std::string newPage(int n) {
+        if (n % 2 != 0)
+            return page(n, "old\r\n");
+        // The lone LF at the end stays in its line, which then ends in CR LF like every other.
+        return page(n, "\x90\x56\x82\xb5\x82\xa2\r\nnew\r\n\r\n") + "\r\n";
+    }
+
+    TempFolder program_;
+    TempFolder tree_;
+};
+
+TEST_F(KillTest, aKillAtAnyMomentLeavesEveryFileWholeAndASecondRunFinishes) {
+    writeOldTree();
+    std::filesystem::remove(program_.at("dam.dat"));
+    pid_t first = start();
+    auto begun = filesPhaseStarts(first);
+    ASSERT_EQ(finish(first), 0);
+    auto filesPhase = std::chrono::steady_clock::now() - begun;
+    ASSERT_EQ(countNewPages(), kFiles / 2);
+
+    int interrupted = 0;
+    std::string updatedWhenKilled;
+    for (int kill = 0; kill < kKills; ++kill) {
+        writeOldTree();
+        std::filesystem::remove(program_.at("dam.dat"));
+        pid_t child = start();
+        std::this_thread::sleep_until(filesPhaseStarts(child) + filesPhase * kill / kKills);
+        ::kill(child, SIGKILL);
+        interrupted += finish(child) == -1 ? 1 : 0;
+        updatedWhenKilled += std::to_string(countNewPages()) + " ";
+        if (HasFailure())
+            FAIL() << "after kill " << kill;
+    }
+    EXPECT_GT(interrupted, kKills / 2) << "the kills should land while the program runs";
+    RecordProperty("pagesUpdatedWhenKilled", updatedWhenKilled);
+
+    ASSERT_EQ(finish(start()), 0);
+    EXPECT_EQ(countNewPages(), kFiles / 2);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree_.path())) {
+        std::string file = entry.path().filename().string();
+        EXPECT_TRUE(entry.is_directory() || file.ends_with(".html") || file.front() == '.') << file;
+    }
+}
+
+} // namespace
