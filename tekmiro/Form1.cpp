@@ -1,10 +1,8 @@
 #include "Form1.h"
 
 #include "Messages.h"
-#include "PreviewText.h"
 #include "RootFolder.h"
 
-#include "platform/BusyRepainter.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
@@ -132,9 +130,8 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     Label1[1] = heading(this, "Label1(1)", QStringLiteral("更新ファイル"), twipsRect(240, 1560, 1695, 255));
     Label3 = pathLabel(this, "Label3", twipsRect(240, 1920, 2895, 255));
     Label1[6] = heading(this, "Label1(6)", QStringLiteral("プレビュー"), twipsRect(240, 2400, 1695, 255));
-    RichTextBox1 = place(this, "RichTextBox1", twipsRect(240, 2760, 3015, 2655), new platform::RichTextBox);
-    // Only a preview: what is typed here would never reach the file.
-    RichTextBox1->setReadOnly(true);
+    // Only a preview, read-only, and quick to fill however long the file.
+    RichTextBox1 = place(this, "RichTextBox1", twipsRect(240, 2760, 3015, 2655), new platform::LinePreview);
     QPalette previewPalette = RichTextBox1->palette();
     previewPalette.setColor(QPalette::Base, kPaleYellow);
     RichTextBox1->setPalette(previewPalette);
@@ -241,8 +238,7 @@ void Form1::renewal() {
     const QString path = QString::fromStdString(stepper_.shownPath());
     Label3->setText(path);
     Label3->setToolTip(path);
-    platform::BusyRepainter repainter;
-    fillPreview(*RichTextBox1, stepper_.preview(), [&repainter] { repainter.tick(); });
+    RichTextBox1->setUtf8Text(stepper_.preview());
 }
 
 } // namespace tekmiro

@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/HandlerGuard.h"
+#include "platform/LinePreview.h"
 #include "platform/RichTextBox.h"
 
 #include "store/ProgramFolder.h"
@@ -40,7 +41,7 @@ public:
     QPushButton* Command3;
     QPushButton* Command4;
     QLabel* Label3;
-    platform::RichTextBox* RichTextBox1;
+    platform::LinePreview* RichTextBox1;
     QCheckBox* Check1[5]{};
     QLineEdit* Text3;
     QLineEdit* Text5;

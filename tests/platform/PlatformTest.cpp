@@ -1,13 +1,18 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
+#include "support/WindowTestWorld.h"
 
 #include "platform/DropDownList.h"
 #include "platform/FlexGrid.h"
+#include "platform/LinePreview.h"
 #include "platform/RichTextBox.h"
 #include "platform/StoreStartup.h"
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace testing_support;
 
@@ -15,6 +20,8 @@ class PlatformTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { useProgramFonts(); }
+
     void theRichTextBoxHandsOutCrLfBetweenLines_data() {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("read");
@@ -30,6 +37,106 @@ private slots:
         platform::RichTextBox box;
         box.setText(written);
         QCOMPARE(box.text(), read);
+    }
+
+    void theLinePreviewReadsLikeTheRichTextBox_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("cr after each line") << QStringLiteral("a\rb\rc\r") << QStringLiteral("a\r\nb\r\nc\r\n") << 4;
+        QTest::newRow("lf") << QStringLiteral("a\nb") << QStringLiteral("a\r\nb") << 2;
+        QTest::newRow("crlf") << QStringLiteral("日本\r\n語") << QStringLiteral("日本\r\n語") << 2;
+        QTest::newRow("all three, and lf cr")
+            << QStringLiteral("a\r\r\nb\n\rc") << QStringLiteral("a\r\n\r\nb\r\n\r\nc") << 5;
+        QTest::newRow("empty") << QString() << QString() << 1;
+        // Shown cut short, but read whole.
+        const QString longLine = QString(100'000, QChar(u'x')) + QStringLiteral("日本");
+        QTest::newRow("very long line") << longLine + QStringLiteral("\nend") << longLine + QStringLiteral("\r\nend")
+                                        << 2;
+    }
+
+    void theLinePreviewReadsLikeTheRichTextBox() {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        QFETCH(int, lines);
+        platform::LinePreview box;
+        // A longer text before: nothing of it may stay behind.
+        box.setText(QStringLiteral("first\nsecond\r\nthird line, longer than the rest\n"));
+        box.setText(written);
+        QCOMPARE(box.text(), read);
+        QCOMPARE(box.lineCount(), lines);
+        platform::RichTextBox rich;
+        rich.setText(written);
+        QCOMPARE(box.text(), rich.text());
+        box.setUtf8Text(written.toStdString());
+        QCOMPARE(box.text(), read);
+        QCOMPARE(box.lineCount(), lines);
+    }
+
+    void theLinePreviewScrollsByWheelAndKeysToItsLastLine() {
+        QStringList numbered;
+        for (int n = 1; n <= 1000; ++n)
+            numbered << QStringLiteral("line %1").arg(n);
+        platform::LinePreview box;
+        box.resize(200, 120);
+        box.show();
+        box.setText(numbered.join(QChar(u'\n')));
+        QVERIFY(box.verticalScrollBar()->isVisible());
+        box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // as the box it is compared with below
+        const int shown = box.visibleLineCount();
+        QVERIFY(shown > 3 && shown < 20);
+        QCOMPARE(box.firstVisibleLine(), 0);
+
+        QWheelEvent wheel(QPointF(50, 50), box.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box.viewport(), &wheel);
+        QCOMPARE(box.firstVisibleLine(), QApplication::wheelScrollLines());
+        QTest::keyClick(&box, Qt::Key_Down);
+        QCOMPARE(box.firstVisibleLine(), QApplication::wheelScrollLines() + 1);
+
+        QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(box.firstVisibleLine() + shown, 1000);
+        // The box at the end looks just like a box holding only the lines it shows.
+        platform::LinePreview tail;
+        tail.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        tail.resize(box.size());
+        tail.setText(numbered.mid(1000 - shown).join(QStringLiteral("\r\n")));
+        tail.show();
+        const QImage atEnd = box.viewport()->grab().toImage();
+        QCOMPARE(atEnd, tail.viewport()->grab().toImage());
+
+        QTest::keyClick(&box, Qt::Key_PageUp);
+        QCOMPARE(box.firstVisibleLine(), 1000 - 2 * shown);
+        QTest::keyClick(&box, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(box.firstVisibleLine(), 0);
+        QVERIFY(box.viewport()->grab().toImage() != atEnd);
+
+        // A new text shows from its top.
+        QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+        box.setText(numbered.join(QChar(u'\r')));
+        QCOMPARE(box.firstVisibleLine(), 0);
+    }
+
+    void theWidestLineInSightCanBeScrolledIntoView() {
+        // The line of most characters is not the widest one: the box must still reach the
+        // end of the wide one once it has been in sight.
+        const QString narrow(60, QChar(u'i'));
+        const QString wide(30, QChar(u'W'));
+        platform::LinePreview box;
+        box.resize(200, 120);
+        const QFontMetricsF metrics(box.font());
+        QVERIFY(metrics.horizontalAdvance(narrow) + 40 < metrics.horizontalAdvance(wide));
+        box.setText(narrow + QChar(u'\n') + wide);
+        box.show();
+        QCoreApplication::processEvents(); // settled, before the wide line is first painted
+        box.viewport()->grab();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = box.horizontalScrollBar();
+        QVERIFY(bar->maximum() + box.viewport()->width() >= metrics.horizontalAdvance(wide));
+        QTest::keyClick(&box, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(&box, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
     }
 
     void settingTheListTextRaisesClickAlsoForTheChosenItem() {

@@ -262,7 +262,7 @@ private slots:
     }
 
     void aLongPreviewComesOutWholeAndReplacesTheLast() {
-        // Far longer than the box takes in one go, with two-byte characters throughout.
+        // Far longer than the box shows at once, with two-byte characters throughout.
         std::string bytes;
         QString expected;
         for (int n = 1; n <= 40'000; ++n) {
@@ -274,6 +274,7 @@ private slots:
         openWindow();
         collectTree();
         QCOMPARE(window_->RichTextBox1->text(), expected);
+        saveScreenshot(window_.get(), QStringLiteral("tekmiro-main-long-preview"));
         click(window_->Command1);
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("1") + kNumberMark + QStringLiteral("short\r\n"));
         click(window_->Command5);
