@@ -17,7 +17,6 @@ generator="$here/make_tree.py"
 runs=${BENCH_RUNS:-3}
 seed=${BENCH_SEED:-20240601}
 bin=${SORVANE_BIN:-}
-password=Tq5hLm2Rxe
 
 counts=()
 while (($#)); do
@@ -80,7 +79,11 @@ make_program_folder() { # FOLDER TREE CONTENT
     mkdir -p "$1"
     cp "$bin" "$1/sorvane"
     "$1/sorvane" --init-store >/dev/null
-    local sql="PRAGMA key='$password';
+    # The store's key is whatever --init-store wrote beside it.
+    local password
+    password=$(sed -n 's/^password=//p' "$1/data.ini" | tr -d '\r')
+    [[ -n $password ]] || die "no password in $1/data.ini"
+    local sql="PRAGMA key='${password//\'/\'\'}';
 INSERT INTO リスト(名称,フラグ,開始,終了,コンテンツ) VALUES('bench','html','<!-- start -->','<!-- end -->','${3//\'/\'\'}');
 INSERT INTO フォルダ(名称,フォルダ,フラグ) VALUES('bench','${2//\'/\'\'}/','含む');"
     sqlcipher "$1/data.mdb" "$sql" >/dev/null
@@ -210,9 +213,9 @@ for files in "${counts[@]}"; do
     cpu_sorvane[$files]=$cpu
     measure sed "$(prep "$dir/sed")" "$(sed_command "$dir/sed" "$sed_script")" "$work/sed-$files.json"
     t_sed[$files]=$median
-    # Reading changes nothing, so one copy serves every run of the floor.
-    bash "$work/restore.sh" "$dir/master" "$dir/floor"
-    measure floor "$(printf 'bash %q %q' "$work/warm.sh" "$dir/floor")" "$(floor_command "$dir/floor")" \
+    # Reading changes nothing, so the master itself serves every run of the floor.
+    sync
+    measure floor "$(printf 'bash %q %q' "$work/warm.sh" "$dir/master")" "$(floor_command "$dir/master")" \
         "$work/floor-$files.json"
     t_floor[$files]=$median
     cp "$work"/*-"$files".json "$out_dir/" 2>/dev/null || true
