@@ -22,14 +22,14 @@ LineReader::LineReader(FileHandle file, std::string path, const struct stat& sta
     : file_(std::move(file)), path_(std::move(path)), status_(status), buffer_(kBufferSize, '\0') {}
 
 bool LineReader::refill() {
+    begin_ = end_; // whatever was in the buffer has been taken
     if (error_ != 0 || sawEnd_)
         return false;
     long got = readSome(file_.fd(), buffer_.data(), buffer_.size());
     if (got <= 0) {
         if (got < 0)
             error_ = errno;
-        sawEnd_ = true;
-        begin_ = end_; // the last chunk stays in the buffer for a cheap rewind
+        sawEnd_ = true; // the last chunk stays in the buffer for a cheap rewind
         return false;
     }
     begin_ = 0;

@@ -177,6 +177,18 @@ TEST_F(ReplacementRunTest, aFileLargerThanOneReadIsRewrittenWhole) {
     EXPECT_EQ(readBytes(big), lines + "<!-- start -->\r\nnew\r\n<!-- end -->\r\n" + lines);
 }
 
+TEST_F(ReplacementRunTest, aLastLineWithoutItsLineEndIsReadOnceAlsoWhenReadAgain) {
+    // Files with a block are looked through, then read again from the start to be rewritten.
+    std::string endsInStart = tree_.write("a.html", "a\r\n<!-- start -->");
+    std::string endsInBlock = tree_.write("b.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\nlast\nline");
+    tree_.write("z.html", "the last file goes another way\r\n");
+    EXPECT_TRUE(run(settings()));
+    EXPECT_EQ(readBytes(endsInStart), "a\r\n<!-- start -->");
+    EXPECT_EQ(readBytes(endsInBlock), "<!-- start -->\r\nnew\r\n<!-- end -->\r\nlast\nline\r\n");
+    ASSERT_EQ(sink_.reportedProblems.size(), 1u);
+    EXPECT_EQ(sink_.reportedProblems[0].path, endsInStart);
+}
+
 TEST_F(ReplacementRunTest, theCopyScratchFileHoldsTheLastFileHandled) {
     tree_.write("a.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
     tree_.write("b.html", "only\rthis");

@@ -60,6 +60,28 @@ TEST(LineReading, crLfSplitAcrossTheReadBufferIsOneLineEnd) {
     EXPECT_EQ(readAllLines(path), (std::vector<std::string>{first, "second"}));
 }
 
+TEST(LineReading, readsTheSameLinesAgainAfterARewind) {
+    TempFolder folder;
+    std::string small = folder.write("small.txt", "a\r\nno line end");
+    std::string big = folder.write("big.txt", std::string(70000, 'x') + "\r\nlast");
+    for (const std::string& path : {small, big}) {
+        auto opened = store::LineReader::open(path);
+        auto& reader = std::get<store::LineReader>(opened);
+        std::vector<std::string> first, second;
+        std::string line;
+        while (!reader.atEnd()) {
+            reader.readLine(line);
+            first.push_back(line);
+        }
+        ASSERT_TRUE(reader.rewind());
+        while (!reader.atEnd() && second.size() <= first.size()) {
+            reader.readLine(line);
+            second.push_back(line);
+        }
+        EXPECT_EQ(second, first) << path;
+    }
+}
+
 TEST(LineReading, refusesWhatIsNotARegularFile) {
     TempFolder folder;
     std::string pipe = folder.at("pipe");
