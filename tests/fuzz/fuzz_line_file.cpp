@@ -1,0 +1,82 @@
+// Reading a file line by line and writing every line back gives the same bytes with each line
+// end made CR LF (a missing last one added), and the lines are those of the reading rule.
+
+#include "FuzzSupport.h"
+
+#include "store/LineReader.h"
+#include "store/LineWriter.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace {
+
+/// Every line left. Each line takes its own bytes from the file and at least one byte, so a
+/// reader that gives more than the file holds is stopped and reported instead of running on.
+std::vector<std::string> readAll(store::LineReader& reader, std::size_t fileSize, std::string_view when) {
+    std::vector<std::string> lines;
+    std::size_t taken = 0;
+    while (!reader.atEnd()) {
+        reader.readLine(lines.emplace_back());
+        taken += std::max<std::size_t>(lines.back().size(), 1);
+        if (taken > fileSize)
+            fuzz::fail("the reader gives more than the file's " + std::to_string(fileSize) + " bytes " +
+                       std::string(when) + ": line " + std::to_string(lines.size()) + " is " +
+                       fuzz::shown(lines.back()));
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string source = fuzz::scratchFolder() + "/source.txt";
+    static const std::string copy = fuzz::scratchFolder() + "/copy.txt";
+
+    fuzz::Fields input(data, size);
+    // Some inputs put their bytes just after a filler that nearly fills the reader's first
+    // chunk, so that a CR LF may be cut in two.
+    std::uint8_t shape = input.byte();
+    std::size_t firstFew = input.byte() % 16; // lines read before the second rewind
+    std::string bytes = fuzz::pageOf(shape, input.rest());
+    fuzz::writeFile(source, bytes);
+    const std::vector<std::string> expected = fuzz::referenceFileLines(bytes);
+
+    auto opened = store::LineReader::open(source);
+    fuzz::check(std::holds_alternative<store::LineReader>(opened), "a regular file opens");
+    auto& reader = std::get<store::LineReader>(opened);
+    std::vector<std::string> lines = readAll(reader, bytes.size(), "on the first reading");
+    fuzz::check(reader.error() == 0, "reading a regular file does not fail");
+    if (lines != expected)
+        fuzz::fail("lines read: " + fuzz::difference(lines, expected));
+
+    {
+        auto created = store::LineWriter::create(copy);
+        fuzz::check(std::holds_alternative<store::LineWriter>(created), "the copy can be created");
+        auto& writer = std::get<store::LineWriter>(created);
+        for (const std::string& line : lines)
+            writer.writeLine(line);
+        fuzz::check(!writer.close().has_value(), "the copy is written and closed");
+    }
+    std::string written = fuzz::readFile(copy);
+    std::string wanted = fuzz::withCrLf(expected);
+    if (written != wanted)
+        fuzz::fail("written " + fuzz::shown(written) + "\n   expected " + fuzz::shown(wanted));
+
+    // Reading again from the start, after the whole file or after its first few lines (as a
+    // run does once it has seen a start line), gives the same lines.
+    fuzz::check(reader.rewind(), "a regular file rewinds");
+    std::vector<std::string> again = readAll(reader, bytes.size(), "after a rewind at the end");
+    if (again != expected)
+        fuzz::fail("lines read after a rewind at the end: " + fuzz::difference(again, expected));
+    std::string skipped;
+    for (std::size_t i = 0; i < firstFew && !reader.atEnd(); ++i)
+        reader.readLine(skipped);
+    fuzz::check(reader.rewind(), "a regular file rewinds after a few lines");
+    again = readAll(reader, bytes.size(), "after a rewind within the file");
+    if (again != expected)
+        fuzz::fail("lines read after a rewind after " + std::to_string(firstFew) +
+                   " lines: " + fuzz::difference(again, expected));
+
+    return 0;
+}
