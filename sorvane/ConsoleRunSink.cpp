@@ -2,7 +2,6 @@
 
 #include "store/Cp932.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace sorvane {
@@ -14,10 +13,8 @@ void ConsoleRunSink::message(const std::string& text, const std::string&) {
 void ConsoleRunSink::contentNotEncodable(char32_t character) {
     std::string shown;
     store::appendUtf8(shown, character);
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    err_ << "nothing was changed: the content holds the character \"" << shown << "\" (" << code
-         << "), which code page 932 cannot hold\n";
+    err_ << "nothing was changed: the content holds the character \"" << shown << "\" ("
+         << store::codePointName(character) << "), which code page 932 cannot hold\n";
 }
 
 void ConsoleRunSink::scratchNotWritable(const std::string& path, int error) {

@@ -4,6 +4,8 @@
 
 #include "platform/ErrorText.h"
 
+#include "store/Cp932.h"
+
 #include <QProgressBar>
 
 namespace sorvane {
@@ -38,12 +40,11 @@ void WindowRunSink::message(const std::string& text, const std::string& title) {
 
 void WindowRunSink::contentNotEncodable(char32_t character) {
     const QString shown = QString::fromUcs4(&character, 1);
-    dialogs_.message(
-        window_,
-        QStringLiteral("更新内容の文字「%1」(U+%2) はシフトJISで保存できません。\n"
-                       "どのファイルも更新していません。")
-            .arg(shown, QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0')),
-        kTitle);
+    dialogs_.message(window_,
+                     QStringLiteral("更新内容の文字「%1」(%2) はシフトJISで保存できません。\n"
+                                    "どのファイルも更新していません。")
+                         .arg(shown, QString::fromStdString(store::codePointName(character))),
+                     kTitle);
 }
 
 void WindowRunSink::scratchNotWritable(const std::string& path, int error) {

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -149,6 +150,12 @@ Cp932::Encoded Cp932::encode(std::string_view utf8) const {
         result.bytes.push_back(static_cast<char>(code & 0xFF));
     }
     return result;
+}
+
+std::string codePointName(char32_t ch) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(ch));
+    return name;
 }
 
 void appendUtf8(std::string& out, char32_t ch) {

@@ -41,6 +41,9 @@ private:
     std::unique_ptr<std::uint16_t[]> toBytes_;
 };
 
+/// The usual name of a code point, such as "U+00A5".
+std::string codePointName(char32_t ch);
+
 /// Appends the UTF-8 form of `ch` to `out`.
 void appendUtf8(std::string& out, char32_t ch);
 

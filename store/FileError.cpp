@@ -1,11 +1,44 @@
 #include "FileError.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace store {
 
 std::string FileError::cause() const {
     return std::strerror(error);
+}
+
+std::string describeErrorInJapanese(int error) {
+    switch (error) {
+    case ENOENT:
+        return "見つかりません";
+    case ENOTDIR:
+        return "途中のフォルダが見つかりません";
+    case EACCES:
+    case EPERM:
+        return "アクセスが許可されていません";
+    case EROFS:
+        return "読み取り専用の場所です";
+    case ENOSPC:
+    case EDQUOT:
+        return "ディスクの空きが足りません";
+    case EFBIG:
+        return "ファイルが大きすぎます";
+    case EISDIR:
+        return "フォルダです";
+    case EINVAL:
+        return "通常のファイルではありません";
+    case ENAMETOOLONG:
+        return "名前が長すぎます";
+    case EIO:
+        return "読み書きに失敗しました";
+    case EBUSY:
+    case ETXTBSY:
+        return "使用中です";
+    default:
+        return "エラー番号 " + std::to_string(error);
+    }
 }
 
 } // namespace store

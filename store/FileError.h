@@ -13,4 +13,7 @@ struct FileError {
     std::string cause() const;
 };
 
+/// The cause of a failed file operation in plain Japanese, for the windows.
+std::string describeErrorInJapanese(int error);
+
 } // namespace store

@@ -1,9 +1,7 @@
 #include "Messages.h"
 
 #include "store/Cp932.h"
-
-#include <cerrno>
-#include <cstdio>
+#include "store/FileError.h"
 
 namespace tekmiro {
 
@@ -11,35 +9,9 @@ namespace {
 
 constexpr std::size_t kFoldersNamed = 10;
 
-/// A short reason in Japanese for the errors a user can do something about.
+/// The reason in brackets, where one is known.
 std::string reason(int error) {
-    switch (error) {
-    case 0:
-        return "";
-    case ENOENT:
-        return "（見つかりません）";
-    case ENOTDIR:
-        return "（途中のフォルダが見つかりません）";
-    case EACCES:
-    case EPERM:
-        return "（アクセスが許可されていません）";
-    case EROFS:
-        return "（読み取り専用の場所です）";
-    case ENOSPC:
-    case EDQUOT:
-        return "（ディスクの空きが足りません）";
-    case EISDIR:
-        return "（フォルダです）";
-    case EINVAL:
-        return "（通常のファイルではありません）";
-    case ENAMETOOLONG:
-        return "（名前が長すぎます）";
-    case EBUSY:
-    case ETXTBSY:
-        return "（使用中です）";
-    default:
-        return "（エラー番号 " + std::to_string(error) + "）";
-    }
+    return error == 0 ? std::string() : "（" + store::describeErrorInJapanese(error) + "）";
 }
 
 } // namespace
@@ -70,11 +42,7 @@ std::string notEncodableMessage(std::string_view option, char32_t character) {
     text += "にファイルへ書き込めない文字があります：「";
     if (character < 0xD800 || character > 0xDFFF) // a byte that was not text has no glyph to show
         store::appendUtf8(text, character);
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    text += "」（";
-    text += code;
-    text += "）";
+    text += "」（" + store::codePointName(character) + "）";
     return text;
 }
 
