@@ -21,6 +21,15 @@ QString describe(const store::StoreOpenError& error) {
             .arg(path);
     case store::StoreProblem::TablesMissing:
         return QStringLiteral("%1 はこのプログラムのデータファイルではありません（%2）。").arg(path, detail);
+    case store::StoreProblem::Damaged:
+        return QStringLiteral("データファイル %1 が壊れています（%2）。ファイルには手を加えていません。"
+                              "バックアップから戻してください。")
+            .arg(path, detail);
+    case store::StoreProblem::InUse:
+        return QStringLiteral("データファイル %1 はほかのプログラムが使用中です（%2）。終わってからやり直してください。")
+            .arg(path, detail);
+    case store::StoreProblem::ReadOnly:
+        return QStringLiteral("データファイル %1 は読み取り専用のため、書き込めません。").arg(path);
     }
     return path;
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -56,10 +57,29 @@ int openKeyed(const std::string& path, const std::string& password, int flags, D
     return SQLITE_OK;
 }
 
+std::string columnText(sqlite3_stmt* row) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, 0))) : std::string();
+}
+
+/// Runs `sql` and hands each row to `onRow`; gives SQLITE_DONE or the failing result code.
+int eachRow(sqlite3* handle, const char* sql, const std::function<void(sqlite3_stmt*)>& onRow) {
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            onRow(statement);
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
+
 } // namespace
 
 struct Store::Connection {
     sqlite3* handle = nullptr;
+    std::string path;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements;
 
     ~Connection() {
@@ -69,7 +89,7 @@ struct Store::Connection {
     }
 
     [[noreturn]] void fail(std::string_view sql) const {
-        throw StoreError("the store refused \"" + std::string(sql) + "\": " + message(handle));
+        throw StoreError("the store " + path + " refused \"" + std::string(sql) + "\": " + message(handle));
     }
 
     void run(std::string_view sql) {
@@ -77,7 +97,7 @@ struct Store::Connection {
         if (sqlite3_exec(handle, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             std::string text = error != nullptr ? error : message(handle);
             sqlite3_free(error);
-            throw StoreError("the store refused \"" + std::string(sql) + "\": " + text);
+            throw StoreError("the store " + path + " refused \"" + std::string(sql) + "\": " + text);
         }
     }
 
@@ -115,6 +135,9 @@ std::variant<Store, StoreOpenError> Store::open(const ProgramFolder& folder) {
     }
     if (!S_ISREG(status.st_mode))
         return StoreOpenError{StoreProblem::CannotOpen, path, "it is not a regular file"};
+    // SQLite would take an empty file for a new, empty database.
+    if (status.st_size == 0)
+        return StoreOpenError{StoreProblem::Damaged, path, "it is empty"};
     auto password = readStorePassword(folder);
     if (auto* error = std::get_if<StoreOpenError>(&password))
         return *error;
@@ -123,26 +146,40 @@ std::variant<Store, StoreOpenError> Store::open(const ProgramFolder& folder) {
     if (openKeyed(path, std::get<std::string>(password), SQLITE_OPEN_READWRITE, database) != SQLITE_OK)
         return StoreOpenError{StoreProblem::CannotOpen, path, message(database.handle)};
 
-    sqlite3_stmt* tables = nullptr;
-    int result = sqlite3_prepare_v2(database.handle, "SELECT name FROM sqlite_master WHERE type = 'table';", -1,
-                                    &tables, nullptr);
     std::set<std::string> found;
-    while (result == SQLITE_OK || result == SQLITE_ROW) {
-        result = sqlite3_step(tables);
-        if (result == SQLITE_ROW)
-            found.insert(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
-    }
-    sqlite3_finalize(tables);
-    if (result == SQLITE_NOTADB || result == SQLITE_CORRUPT)
+    int result = eachRow(database.handle, "SELECT name FROM sqlite_master WHERE type = 'table';",
+                         [&](sqlite3_stmt* row) { found.insert(columnText(row)); });
+    if (result == SQLITE_BUSY)
+        return StoreOpenError{StoreProblem::InUse, path, message(database.handle)};
+    if (result == SQLITE_NOTADB)
         return StoreOpenError{StoreProblem::NotAStore, path, message(database.handle)};
+    if (result == SQLITE_CORRUPT)
+        return StoreOpenError{StoreProblem::Damaged, path, message(database.handle)};
     if (result != SQLITE_DONE)
         return StoreOpenError{StoreProblem::CannotOpen, path, message(database.handle)};
     for (const char* name : kTableNames) {
         if (!found.contains(name))
             return StoreOpenError{StoreProblem::TablesMissing, path, std::string("it has no table ") + name};
     }
+    // A store cut short still shows its tables; its lost pages would only fail some later
+    // statement, halfway through a task. Checked now, before anything is written.
+    std::string firstFinding;
+    result = eachRow(database.handle, "PRAGMA quick_check;", [&](sqlite3_stmt* row) {
+        if (firstFinding.empty())
+            firstFinding = columnText(row);
+    });
+    if (result == SQLITE_BUSY)
+        return StoreOpenError{StoreProblem::InUse, path, message(database.handle)};
+    if (result != SQLITE_DONE)
+        return StoreOpenError{StoreProblem::Damaged, path, message(database.handle)};
+    if (firstFinding != "ok")
+        return StoreOpenError{StoreProblem::Damaged, path, firstFinding};
+    // SQLite falls back to reading a file that it may not write; every task writes.
+    if (sqlite3_db_readonly(database.handle, "main") == 1)
+        return StoreOpenError{StoreProblem::ReadOnly, path, "read-only"};
     auto connection = std::make_unique<Connection>();
     connection->handle = database.release();
+    connection->path = path;
     return Store(std::move(connection));
 }
 

@@ -23,7 +23,8 @@ public:
     using Values = std::initializer_list<std::string_view>;
 
     /// Opens the store of `folder` with the password from its settings file. A missing file, a
-    /// wrong password or a file that is not a store gives an error and leaves the file as it was.
+    /// wrong password, a file that is not a store, a damaged, locked or read-only store gives an
+    /// error and leaves the file as it was.
     static std::variant<Store, StoreOpenError> open(const ProgramFolder& folder);
 
     Store(Store&&) noexcept;

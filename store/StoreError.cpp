@@ -16,6 +16,12 @@ std::string StoreOpenError::describe() const {
         return path + " cannot be opened: the password in data.ini is wrong or the file is not a store";
     case StoreProblem::TablesMissing:
         return path + " is not a store of these programs: " + detail;
+    case StoreProblem::Damaged:
+        return "the store " + path + " is damaged (" + detail + "); it was left as it was: restore it from a backup";
+    case StoreProblem::InUse:
+        return "the store " + path + " is in use by another program (" + detail + "); try again when it has finished";
+    case StoreProblem::ReadOnly:
+        return "the store " + path + " is read-only; the programs need to write to it";
     }
     return path + ": " + detail;
 }

@@ -13,6 +13,9 @@ enum class StoreProblem {
     CannotOpen,         ///< the file system refused the file
     NotAStore,          ///< wrong password, or not a store at all
     TablesMissing,      ///< a store without the tables that the programs use
+    Damaged,            ///< a store that is cut short or otherwise corrupt
+    InUse,              ///< another program kept the store locked
+    ReadOnly,           ///< the store cannot be written
 };
 
 struct StoreOpenError {

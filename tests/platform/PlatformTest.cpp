@@ -187,16 +187,30 @@ private slots:
         QVERIFY(exists(folder.at("data.mdb")) && exists(folder.at("data.ini")));
     }
 
+    void aStoreThatCannotBeOpenedIsNamedAndLeftAsItWas_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("wrong password") << "not the one" << false << "パスワードが違うか";
+        QTest::newRow("emptied store") << "Tq5hLm2Rxe" << true << "壊れています";
+    }
+
     void aStoreThatCannotBeOpenedIsNamedAndLeftAsItWas() {
+        QFETCH(QString, password);
+        QFETCH(bool, emptied);
+        QFETCH(QString, says);
         TempFolder folder;
         store::ProgramFolder programFolder(folder.path());
         store::initializeStore(programFolder);
+        if (emptied)
+            folder.write("data.mdb", "");
         std::string bytes = readBytes(folder.at("data.mdb"));
-        folder.write("data.ini", "[store]\npassword=not the one\n");
+        folder.write("data.ini", "[store]\npassword=" + password.toStdString() + "\n");
         ScriptedDialogs dialogs;
         QVERIFY(!platform::openStoreAtStart(programFolder, dialogs));
         QCOMPARE(dialogs.messages.size(), 1u);
         QVERIFY(dialogs.messages[0].text.contains(QString::fromStdString(folder.at("data.mdb"))));
+        QVERIFY2(dialogs.messages[0].text.contains(says), qPrintable(dialogs.messages[0].text));
         QVERIFY(dialogs.questions.empty());
         QCOMPARE(readBytes(folder.at("data.mdb")), bytes);
     }

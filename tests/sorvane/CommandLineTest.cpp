@@ -1,4 +1,5 @@
-#include "support/AsUser.h"
+#include "StoredList.h"
+
 #include "support/TempFolder.h"
 
 #include "sorvane/CommandLine.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -26,16 +26,7 @@ protected:
 
     /// Stores a list named `name` over the tree's folder `folder` (made when missing).
     void storeList(const std::string& name, const std::string& folder, const std::optional<std::string>& content) {
-        store::initializeStore(program_folder_);
-        auto opened = store::Store::open(program_folder_);
-        auto& store = std::get<store::Store>(opened);
-        store.Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,?) ;", {name, "html"});
-        store.Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {"<!-- start -->", name});
-        store.Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {"<!-- end -->", name});
-        if (content)
-            store.Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*content, name});
-        store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
-                      {name, tree_.folder(folder), "含む"});
+        ::storeList(program_folder_, name, {tree_.folder(folder)}, content);
     }
 
     TempFolder program_;
@@ -92,23 +83,6 @@ TEST_F(CommandLineTest, aBatchRunGoesOnAfterARefusalAndSaysSo) {
     EXPECT_EQ(command({"--run-batch", "b"}), sorvane::kExitRefused);
     EXPECT_EQ(out_.str(), "更新対象ファイルがありません\n更新終了！！\n");
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\n\r\n<!-- end -->\r\n");
-}
-
-TEST_F(CommandLineTest, anUnreadableContentFileKeepsTheListFromRunning) {
-    if (!testing_support::runningAsRoot())
-        GTEST_SKIP() << "needs root to drop to an ordinary user";
-    std::string content = program_.write("content.txt", "new");
-    std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
-    storeList("list", "site", content);
-    giveToNobody(program_.path());
-    giveToNobody(tree_.path());
-    chmod(content.c_str(), 0);
-    int status = runAsNobody([&] {
-        std::ostringstream out, err;
-        return sorvane::runCommandLine({"--run-list", "list"}, program_folder_, out, err);
-    });
-    EXPECT_EQ(status, sorvane::kExitUsage);
-    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
 }
 
 TEST_F(CommandLineTest, aStoreThatCannotBeOpenedIsAUsageErrorNamingTheFile) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using namespace testing_support;
@@ -19,8 +20,15 @@ extern char** environ;
 
 namespace {
 
-constexpr int kFiles = 600;
-constexpr int kKills = 50;
+/// A count from the environment (for a larger run by hand), else `otherwise`.
+int countFrom(const char* variable, int otherwise) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
+}
+
+// The suite's run is small; KILL_TEST_FILES=5000 KILL_TEST_KILLS=100 gives a larger figure.
+const int kFiles = countFrom("KILL_TEST_FILES", 600);
+const int kKills = countFrom("KILL_TEST_KILLS", 50);
 
 std::string page(int n, const std::string& inner) {
     std::string text = "<HTML>\r\n<P>\x83\x79\x81\x5b\x83\x57 " + std::to_string(n) + "</P>\r\n";
@@ -129,6 +137,8 @@ TEST_F(KillTest, aKillAtAnyMomentLeavesEveryFileWholeAndASecondRunFinishes) {
             FAIL() << "after kill " << kill;
     }
     EXPECT_GT(interrupted, kKills / 2) << "the kills should land while the program runs";
+    RecordProperty("killsMade", kKills);
+    RecordProperty("killsThatInterrupted", interrupted);
     RecordProperty("pagesUpdatedWhenKilled", updatedWhenKilled);
 
     ASSERT_EQ(finish(start()), 0);

@@ -15,11 +15,15 @@ void giveToNobody(const std::string& path) {
         (void)!lchown(it->path().c_str(), kNobody, kNobody);
 }
 
+bool becomeNobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+           setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
 int runAsNobody(const std::function<int()>& step) {
     pid_t child = fork();
     if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0)
+        if (!becomeNobody())
             _exit(125);
         _exit(step());
     }

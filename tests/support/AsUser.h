@@ -12,6 +12,9 @@ inline constexpr unsigned kNobody = 65534;
 /// can use it.
 void giveToNobody(const std::string& path);
 
+/// Turns this process into the ordinary user for good; false when it cannot.
+bool becomeNobody();
+
 /// Runs `step` in a child process as the ordinary user and gives its result (-1 when the child
 /// did not finish normally). Tests run as root, which ignores permission bits.
 int runAsNobody(const std::function<int()>& step);

@@ -1,0 +1,293 @@
+#include "StoredList.h"
+
+#include "support/AsUser.h"
+#include "support/SmallFileSystem.h"
+#include "support/TempFolder.h"
+
+#include "sorvane/CommandLine.h"
+#include "sorvane/ConsoleRunSink.h"
+#include "sorvane/ReplacementRun.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kOldPage = "<P>\x93\xfa\x96\x7b</P>\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+const std::string kNewPage = "<P>\x93\xfa\x96\x7b</P>\r\n<!-- start -->\r\nnew\r\n\r\n<!-- end -->\r\n";
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+/// Runs the command line in a child process that first gives something up (its user, the size
+/// its files may grow to), so that the test itself keeps it.
+Outcome runInChild(const std::function<bool()>& giveUp, const std::vector<std::string>& arguments,
+                   const store::ProgramFolder& programFolder) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe");
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (!giveUp())
+            _exit(125);
+        std::ostringstream out, err;
+        int status = sorvane::runCommandLine(arguments, programFolder, out, err);
+        std::string both = out.str() + '\0' + err.str();
+        (void)!write(pipeEnds[1], both.data(), both.size());
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    std::string both;
+    char chunk[4096];
+    for (long got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        both.append(chunk, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    Outcome outcome;
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+        outcome.status = WEXITSTATUS(status);
+    std::size_t split = both.find('\0');
+    outcome.out = both.substr(0, split);
+    outcome.err = split == std::string::npos ? "" : both.substr(split + 1);
+    return outcome;
+}
+
+/// Every file below `root` with its bytes.
+std::map<std::string, std::string> contentsBelow(const std::string& root) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            found[entry.path().string()] = readBytes(entry.path().string());
+    }
+    return found;
+}
+
+/// The store opens (nothing lost or locked) and still holds the list as it was kept.
+void expectStoreIntact(const store::ProgramFolder& programFolder, const std::string& list) {
+    auto opened = store::Store::open(programFolder);
+    ASSERT_TRUE(std::holds_alternative<store::Store>(opened)) << std::get<store::StoreOpenError>(opened).describe();
+    auto& cursor = std::get<store::Store>(opened).OpenRecordset("SELECT 開始,終了 FROM リスト WHERE 名称 = ? ;", {list});
+    ASSERT_FALSE(cursor.Eof());
+    EXPECT_EQ(cursor.text(0), "<!-- start -->");
+    EXPECT_EQ(cursor.text(1), "<!-- end -->");
+}
+
+class FaultInjectionTest : public testing::Test {
+protected:
+    FaultInjectionTest() : program_folder_(program_.path()) {}
+
+    void SetUp() override {
+        if (!runningAsRoot())
+            GTEST_SKIP() << "needs root to drop to an ordinary user, for whom permissions count";
+        program_.write("content.txt", "new\r\n");
+        ::storeList(program_folder_, "list", {tree_.path() + "/"}, program_.at("content.txt"));
+        for (const char* folder : {"a", "b", "c"})
+            tree_.write(std::string(folder) + "/page.html", kOldPage);
+    }
+
+    Outcome runAsNobody() {
+        giveToNobody(program_.path());
+        giveToNobody(tree_.path());
+        return runInChild(becomeNobody, {"--run-list", "list"}, program_folder_);
+    }
+
+    TempFolder program_;
+    TempFolder tree_;
+    store::ProgramFolder program_folder_;
+};
+
+struct PermissionFault {
+    const char* name;
+    const char* faulty; ///< the file or folder of the tree that loses a permission
+    mode_t mode;
+    const char* named;  ///< what the message names, inside the tree
+    const char* says;
+};
+
+void PrintTo(const PermissionFault& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
+class PermissionFaults : public FaultInjectionTest, public testing::WithParamInterface<PermissionFault> {};
+
+TEST_P(PermissionFaults, areNamedWithTheirCauseAndTheOtherFilesUpdated) {
+    const PermissionFault& fault = GetParam();
+    auto before = contentsBelow(tree_.path());
+    giveToNobody(tree_.path());
+    chmod(tree_.at(fault.faulty).c_str(), fault.mode);
+    Outcome outcome = runAsNobody();
+    chmod(tree_.at(fault.faulty).c_str(), 0755);
+
+    EXPECT_EQ(outcome.status, sorvane::kExitIncomplete) << outcome.err;
+    EXPECT_NE(outcome.err.find(std::string(fault.says) + " " + tree_.at(fault.named)), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("Permission denied"), std::string::npos) << outcome.err;
+    EXPECT_EQ(readBytes(tree_.at("a/page.html")), kNewPage);
+    EXPECT_EQ(readBytes(tree_.at("b/page.html")), kOldPage);
+    EXPECT_EQ(readBytes(tree_.at("c/page.html")), kNewPage);
+    EXPECT_EQ(contentsBelow(tree_.path()).size(), before.size()) << "no file left behind";
+    expectStoreIntact(program_folder_, "list");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PermissionFaults,
+    testing::Values(PermissionFault{"readOnlyPage", "b/page.html", 0444, "b/page.html", "cannot replace"},
+                    PermissionFault{"folderNotWritable", "b", 0555, "b/page.html", "cannot replace"},
+                    PermissionFault{"folderNotListable", "b", 0311, "b", "cannot list the folder"},
+                    PermissionFault{"pageNotReadable", "b/page.html", 0200, "b/page.html", "cannot read"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaultInjectionTest, anUnreadableContentFileIsNamedAndNothingRuns) {
+    chmod(program_.at("content.txt").c_str(), 0200);
+    auto before = contentsBelow(tree_.path());
+    Outcome outcome = runAsNobody();
+    EXPECT_EQ(outcome.status, sorvane::kExitUsage);
+    EXPECT_NE(outcome.err.find("cannot read its content file " + program_.at("content.txt")), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(contentsBelow(tree_.path()), before);
+    expectStoreIntact(program_folder_, "list");
+}
+
+/// Takes away one collected file once the run has handled the one before it.
+class VanishingSink : public sorvane::ConsoleRunSink {
+public:
+    VanishingSink(std::ostream& out, std::ostream& err, int after, std::string path)
+        : ConsoleRunSink(out, err), after_(after), path_(std::move(path)) {}
+
+    void progressValue(int value) override {
+        if (value == after_)
+            std::filesystem::remove(path_);
+    }
+
+private:
+    int after_;
+    std::string path_;
+};
+
+TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) {
+    // The last file takes another way (through the copy scratch file), so both are tried.
+    for (const char* gone : {"b/page.html", "c/page.html"}) {
+        TempFolder program, tree;
+        store::ProgramFolder programFolder(program.path());
+        store::initializeStore(programFolder);
+        auto opened = store::Store::open(programFolder);
+        auto& store = std::get<store::Store>(opened);
+        for (const char* folder : {"a", "b", "c"})
+            tree.write(std::string(folder) + "/page.html", kOldPage);
+        std::ostringstream out, err;
+        VanishingSink sink(out, err, gone[0] == 'b' ? 1 : 2, tree.at(gone));
+        sorvane::ReplacementRun run(store, programFolder, sink);
+        EXPECT_TRUE(run.renewal({"<!-- start -->", "<!-- end -->", "new\r\n", "html", {{tree.path() + "/", "含む"}}}));
+
+        EXPECT_EQ(err.str(), "not updated, cannot read " + tree.at(gone) + ": No such file or directory\n") << gone;
+        EXPECT_FALSE(exists(tree.at(gone))) << gone;
+        EXPECT_EQ(contentsBelow(tree.path()).size(), 2u) << gone;
+        for (const auto& [path, bytes] : contentsBelow(tree.path()))
+            EXPECT_EQ(bytes, kNewPage) << path;
+    }
+}
+
+/// A disk that fills up during a run: each page grows when rewritten, and the room runs out
+/// partway. On a machine that does not allow a small file system, a file-size limit stops
+/// the larger pages instead.
+TEST(DiskFull, filesThatNoLongerFitAreNamedAndLeftWholeAndTheStoreIsIntact) {
+    constexpr int kPages = 24;
+    const std::string content(6000, 'n');
+    auto small = SmallFileSystem::mount(512 * 1024);
+    TempFolder program, fallbackTree;
+    const TempFolder& tree = small ? small->folder() : fallbackTree;
+    store::ProgramFolder programFolder(program.path());
+    ::storeList(programFolder, "list", {tree.path() + "/"}, program.write("content.txt", content));
+
+    std::vector<std::string> oldPages;
+    for (int n = 0; n < kPages; ++n) {
+        // Pages of two sizes, so that a file-size limit stops only the larger ones.
+        std::string filler(n % 2 == 0 ? 100 : 9000, 'f');
+        oldPages.push_back(filler + "\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+        tree.write("d/p" + std::to_string(100 + n) + ".html", oldPages.back());
+    }
+    auto newPage = [&](int n) {
+        return oldPages[static_cast<std::size_t>(n)].substr(0, oldPages[static_cast<std::size_t>(n)].find('\r')) +
+               "\r\n<!-- start -->\r\n" + content + "\r\n\r\n<!-- end -->\r\n";
+    };
+    std::function<bool()> limit = [] { return true; };
+    if (small) {
+        // Room left for about half the growth.
+        std::size_t keepFree = 12 * 4096;
+        tree.write("filler.bin", std::string(small->freeBytes() - keepFree, 'x'));
+    } else {
+        limit = [] {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit size{12000, 12000};
+            return setrlimit(RLIMIT_FSIZE, &size) == 0;
+        };
+    }
+
+    Outcome outcome = runInChild(limit, {"--run-list", "list"}, programFolder);
+
+    EXPECT_EQ(outcome.status, sorvane::kExitIncomplete) << outcome.err;
+    const std::string cause = small ? "No space left on device" : "File too large";
+    int updated = 0, named = 0;
+    for (int n = 0; n < kPages; ++n) {
+        std::string path = tree.at("d/p" + std::to_string(100 + n) + ".html");
+        std::string bytes = readBytes(path);
+        bool isNew = bytes == newPage(n);
+        EXPECT_TRUE(isNew || bytes == oldPages[static_cast<std::size_t>(n)]) << path << " is garbled";
+        updated += isNew ? 1 : 0;
+        if (!isNew) {
+            EXPECT_NE(outcome.err.find("cannot replace " + path + ": " + cause), std::string::npos)
+                << path << "\n"
+                << outcome.err;
+            ++named;
+        }
+    }
+    EXPECT_GT(updated, 0);
+    EXPECT_GT(named, 0);
+    RecordProperty("pagesUpdated", updated);
+    RecordProperty("pagesNamed", named);
+    EXPECT_EQ(contentsBelow(tree.path()).size(), static_cast<std::size_t>(kPages + (small ? 1 : 0)))
+        << "no file left behind";
+    expectStoreIntact(programFolder, "list");
+}
+
+TEST(DiskFull, aFullDiskUnderTheStoreStopsTheRunBeforeAnyPageAndKeepsTheStore) {
+    auto small = SmallFileSystem::mount(256 * 1024);
+    if (!small)
+        GTEST_SKIP() << "this machine does not allow mounting a small file system";
+    TempFolder tree;
+    store::ProgramFolder programFolder(small->folder().path());
+    ::storeList(programFolder, "list", {tree.path() + "/"}, small->folder().write("content.txt", "new\r\n"));
+    tree.write("page.html", kOldPage);
+    small->folder().write("filler.bin", std::string(small->freeBytes(), 'x'));
+    std::string storeBytes = readBytes(small->folder().at("data.mdb"));
+
+    Outcome outcome = runInChild([] { return true; }, {"--run-list", "list"}, programFolder);
+
+    EXPECT_NE(outcome.status, sorvane::kExitDone);
+    EXPECT_NE(outcome.status, sorvane::kExitIncomplete);
+    // The store says "full" in its own words; the content scratch file in the system's.
+    EXPECT_TRUE((outcome.err.find(small->folder().at("data.mdb")) != std::string::npos &&
+                 outcome.err.find("full") != std::string::npos) ||
+                outcome.err.find(small->folder().at("dam.dat") + ": No space left on device") != std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(readBytes(tree.at("page.html")), kOldPage);
+    std::filesystem::remove(small->folder().at("filler.bin"));
+    EXPECT_EQ(readBytes(small->folder().at("data.mdb")), storeBytes);
+    expectStoreIntact(programFolder, "list");
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "support/AsUser.h"
+#include "support/TempFolder.h"
+
+#include "store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+/// A store with enough rows to span many pages, so that cutting it short loses some.
+std::string makeStore(const TempFolder& folder) {
+    store::ProgramFolder programFolder(folder.path());
+    store::initializeStore(programFolder);
+    auto opened = store::Store::open(programFolder);
+    auto& store = std::get<store::Store>(opened);
+    auto transaction = store.transaction();
+    for (int row = 0; row < 2000; ++row)
+        store.Execute("INSERT INTO データ (名称,フラグ) VALUES(?,'File') ;",
+                      {"/site/folder " + std::to_string(row) + "/page.html"});
+    transaction.commit();
+    return folder.at("data.mdb");
+}
+
+std::optional<store::StoreOpenError> openError(const TempFolder& folder) {
+    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    if (auto* error = std::get_if<store::StoreOpenError>(&opened))
+        return *error;
+    return std::nullopt;
+}
+
+struct Cut {
+    const char* name;
+    long (*kept)(long whole); ///< the bytes left of a store of `whole` bytes
+    store::StoreProblem problem;
+};
+
+void PrintTo(const Cut& cut, std::ostream* os) {
+    *os << cut.name;
+}
+
+class CutShortStore : public testing::TestWithParam<Cut> {};
+
+TEST_P(CutShortStore, isNamedAsDamagedAndLeftAsItWas) {
+    TempFolder folder;
+    std::string path = makeStore(folder);
+    long whole = static_cast<long>(readBytes(path).size());
+    ASSERT_EQ(truncate(path.c_str(), GetParam().kept(whole)), 0);
+    std::string bytes = readBytes(path);
+
+    auto error = openError(folder);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->problem, GetParam().problem) << error->describe() << " [" << error->detail << "]";
+    EXPECT_NE(error->describe().find(path), std::string::npos);
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_FALSE(exists(path + "-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutShortStore,
+                         testing::Values(Cut{"empty", [](long) { return 0L; }, store::StoreProblem::Damaged},
+                                         Cut{"withinTheFirstPage", [](long) { return 100L; },
+                                             store::StoreProblem::NotAStore},
+                                         Cut{"half", [](long whole) { return whole / 2; }, store::StoreProblem::Damaged},
+                                         Cut{"lastPageLost", [](long whole) { return whole - 1024; },
+                                             store::StoreProblem::Damaged}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreFault, aReadOnlyStoreIsRefusedBeforeAnythingIsWritten) {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to drop to an ordinary user";
+    TempFolder folder;
+    std::string path = makeStore(folder);
+    std::string bytes = readBytes(path);
+    giveToNobody(folder.path());
+    chmod(path.c_str(), 0444);
+    int problem = runAsNobody([&] {
+        auto error = openError(folder);
+        return error ? static_cast<int>(error->problem) : 100;
+    });
+    EXPECT_EQ(problem, static_cast<int>(store::StoreProblem::ReadOnly));
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+/// Another process that opens the store and holds a transaction until it is let go.
+class OtherProcess {
+public:
+    OtherProcess(const TempFolder& folder, const char* begin) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            throw std::runtime_error("pipe");
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+            auto& store = std::get<store::Store>(opened);
+            store.Execute(begin);
+            store.Execute("DELETE FROM データ WHERE ID = 1 ;");
+            char byte = 1;
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(release[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char byte = 0;
+        if (read(ready[0], &byte, 1) != 1)
+            throw std::runtime_error("the other process did not take the store");
+        close(ready[0]);
+    }
+
+    ~OtherProcess() {
+        close(release_);
+        waitpid(child_, nullptr, 0);
+    }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+};
+
+TEST(StoreFault, aStoreLockedByAnotherProcessIsNamedAsInUse) {
+    TempFolder folder;
+    std::string path = makeStore(folder);
+    std::string bytes = readBytes(path);
+    {
+        OtherProcess other(folder, "BEGIN EXCLUSIVE ;");
+        auto error = openError(folder);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->problem, store::StoreProblem::InUse) << error->describe();
+    }
+    EXPECT_EQ(readBytes(path), bytes) << "the other process rolled back when it ended";
+}
+
+TEST(StoreFault, aWriteWhileAnotherProcessWritesFailsWithAStoreErrorAndChangesNothing) {
+    TempFolder folder;
+    makeStore(folder);
+    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    auto& store = std::get<store::Store>(opened);
+    {
+        OtherProcess other(folder, "BEGIN IMMEDIATE ;");
+        EXPECT_THROW(store.Execute("DELETE FROM データ ;"), store::StoreError);
+    }
+    EXPECT_EQ(store.OpenRecordset("SELECT COUNT(*) FROM データ ;").text(0), "2000");
+}
+
+} // namespace
