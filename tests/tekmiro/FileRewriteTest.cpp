@@ -1,4 +1,5 @@
 #include "support/AsUser.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
 #include "tekmiro/FileRewrite.h"
@@ -311,6 +312,32 @@ TEST_F(FileRewriteTest, filesThatCannotBeReadOrReplacedAreNamedAndKept) {
     EXPECT_EQ(readBytes(readOnly), kTenLines);
     chmod(unreadable.c_str(), 0600);
     EXPECT_EQ(readBytes(unreadable), kTenLines);
+}
+
+TEST(FileRewriteOnAFullDisk, isNamedWithItsCauseAndLeavesThePageWhole) {
+    // The page's own disk fills first, then the disk of the scratch files.
+    auto pages = SmallFileSystem::mount(64 * 1024);
+    auto program = SmallFileSystem::mount(64 * 1024);
+    if (!pages || !program)
+        GTEST_SKIP() << "this machine does not allow mounting a small file system";
+    std::string page = pages->folder().write("page.html", kTenLines);
+    pages->folder().write("filler.bin", std::string(pages->freeBytes(), 'x'));
+    tekmiro::FileRewrite rewrite(tekmiro::ScratchFiles::in(store::ProgramFolder(program->folder().path())));
+    auto refusal = rewrite.rewrite(RewriteSettings::initial(), page);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->message(), "ファイルを更新できません：" + page + "（ディスクの空きが足りません）");
+    EXPECT_EQ(readBytes(page), kTenLines);
+
+    // Scratch files that exist keep their room when written again, so they go first.
+    for (const char* name : {"dam1.dat", "dam2.dat", "sum.html"})
+        std::remove(program->folder().at(name).c_str());
+    program->folder().write("filler.bin", std::string(program->freeBytes(), 'x'));
+    std::remove(pages->folder().at("filler.bin").c_str());
+    refusal = rewrite.rewrite(RewriteSettings::initial(), page);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind, RewriteRefusal::Kind::ScratchNotWritable);
+    EXPECT_NE(refusal->message().find("（ディスクの空きが足りません）"), std::string::npos) << refusal->message();
+    EXPECT_EQ(readBytes(page), kTenLines);
 }
 
 } // namespace
