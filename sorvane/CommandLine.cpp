@@ -35,7 +35,8 @@ constexpr const char* kHelp =
     "  0  every run completed and updated every file that had a block\n"
     "  1  a run refused with a message (no codes, no file found, content that code\n"
     "     page 932 cannot hold) and changed no file of its list\n"
-    "  2  a usage error, a store that cannot be opened, or no list or batch of that name\n"
+    "  2  a usage error, a store that cannot be opened or written (missing, damaged,\n"
+    "     read-only, in use by another program), or no list or batch of that name\n"
     "  3  the runs completed but some files or folders could not be handled; they are\n"
     "     named on standard error and were left as they were\n";
 
