@@ -129,7 +129,9 @@ TEST_F(KillTest, aKillAtAnyMomentLeavesEveryFileWholeAndASecondRunFinishes) {
         writeOldTree();
         std::filesystem::remove(program_.at("dam.dat"));
         pid_t child = start();
-        std::this_thread::sleep_until(filesPhaseStarts(child) + filesPhase * kill / kKills);
+        // The runs here may go slower than the one measured, so the moments reach a quarter past
+        // its end; a run that has finished by then must have left every page whole too.
+        std::this_thread::sleep_until(filesPhaseStarts(child) + filesPhase * 5 * kill / (4 * kKills));
         ::kill(child, SIGKILL);
         interrupted += finish(child) == -1 ? 1 : 0;
         updatedWhenKilled += std::to_string(countNewPages()) + " ";
