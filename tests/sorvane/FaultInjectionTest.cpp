@@ -180,7 +180,8 @@ private:
 
 TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) {
     // The last file takes another way (through the copy scratch file), so both are tried.
-    for (const char* gone : {"b/page.html", "c/page.html"}) {
+    // Each page goes once the run has handled the pages before it.
+    for (auto [gone, handledBefore] : {std::pair{"b/page.html", 1}, std::pair{"c/page.html", 2}}) {
         TempFolder program, tree;
         store::ProgramFolder programFolder(program.path());
         store::initializeStore(programFolder);
@@ -189,7 +190,7 @@ TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) 
         for (const char* folder : {"a", "b", "c"})
             tree.write(std::string(folder) + "/page.html", kOldPage);
         std::ostringstream out, err;
-        VanishingSink sink(out, err, gone[0] == 'b' ? 1 : 2, tree.at(gone));
+        VanishingSink sink(out, err, handledBefore, tree.at(gone));
         sorvane::ReplacementRun run(store, programFolder, sink);
         EXPECT_TRUE(run.renewal({"<!-- start -->", "<!-- end -->", "new\r\n", "html", {{tree.path() + "/", "含む"}}}));
 
@@ -213,17 +214,12 @@ TEST(DiskFull, filesThatNoLongerFitAreNamedAndLeftWholeAndTheStoreIsIntact) {
     store::ProgramFolder programFolder(program.path());
     ::storeList(programFolder, "list", {tree.path() + "/"}, program.write("content.txt", content));
 
-    std::vector<std::string> oldPages;
-    for (int n = 0; n < kPages; ++n) {
-        // Pages of two sizes, so that a file-size limit stops only the larger ones.
-        std::string filler(n % 2 == 0 ? 100 : 9000, 'f');
-        oldPages.push_back(filler + "\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n");
-        tree.write("d/p" + std::to_string(100 + n) + ".html", oldPages.back());
-    }
-    auto newPage = [&](int n) {
-        return oldPages[static_cast<std::size_t>(n)].substr(0, oldPages[static_cast<std::size_t>(n)].find('\r')) +
-               "\r\n<!-- start -->\r\n" + content + "\r\n\r\n<!-- end -->\r\n";
+    // Pages of two sizes, so that a file-size limit stops only the larger ones.
+    auto page = [](int n, const std::string& inner) {
+        return std::string(n % 2 == 0 ? 100 : 9000, 'f') + "\r\n<!-- start -->\r\n" + inner + "<!-- end -->\r\n";
     };
+    for (int n = 0; n < kPages; ++n)
+        tree.write("d/p" + std::to_string(100 + n) + ".html", page(n, "old\r\n"));
     std::function<bool()> limit = [] { return true; };
     if (small) {
         // Room left for about half the growth.
@@ -245,8 +241,8 @@ TEST(DiskFull, filesThatNoLongerFitAreNamedAndLeftWholeAndTheStoreIsIntact) {
     for (int n = 0; n < kPages; ++n) {
         std::string path = tree.at("d/p" + std::to_string(100 + n) + ".html");
         std::string bytes = readBytes(path);
-        bool isNew = bytes == newPage(n);
-        EXPECT_TRUE(isNew || bytes == oldPages[static_cast<std::size_t>(n)]) << path << " is garbled";
+        bool isNew = bytes == page(n, content + "\r\n\r\n");
+        EXPECT_TRUE(isNew || bytes == page(n, "old\r\n")) << path << " is garbled";
         updated += isNew ? 1 : 0;
         if (!isNew) {
             EXPECT_NE(outcome.err.find("cannot replace " + path + ": " + cause), std::string::npos)

@@ -23,7 +23,8 @@ namespace {
 /// A count from the environment (for a larger run by hand), else `otherwise`.
 int countFrom(const char* variable, int otherwise) {
     const char* value = std::getenv(variable);
-    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
+    int count = value != nullptr ? std::atoi(value) : 0;
+    return count > 0 ? count : otherwise;
 }
 
 // The suite's run is small; KILL_TEST_FILES=5000 KILL_TEST_KILLS=100 gives a larger figure.
