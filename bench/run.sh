@@ -9,6 +9,7 @@
 # BENCH_SEED (tree seed), BENCH_KEEP=1 (keep the scratch folder).
 #
 # Exits 0 whether or not the targets are met; non-zero only when something broke.
+# bench/long_line.sh measures pages with one enormous line.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

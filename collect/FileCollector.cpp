@@ -57,10 +57,10 @@ void takeFiles(store::Store& store, const std::string& folder, const FolderListi
 } // namespace
 
 std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
-                                      const FilePattern& pattern) {
+                                      const FilePattern& pattern, const store::TemporaryNames* leftoversOf) {
     std::vector<UnreadableFolder> unreadable;
     auto list = [&](const std::string& path) {
-        FolderListing listing = listFolder(path);
+        FolderListing listing = listFolder(path, leftoversOf);
         // An empty path is the empty row of a list without folders: nothing to report.
         if (listing.error != 0 && !path.empty())
             unreadable.push_back({path, listing.error});

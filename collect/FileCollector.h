@@ -3,6 +3,7 @@
 #include "FilePattern.h"
 
 #include "store/Store.h"
+#include "store/TemporaryNames.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ struct UnreadableFolder {
 /// files are taken. A folder still waiting when an equal path is walked is passed over, so a
 /// root listed twice is walked once. Folders that cannot be listed contribute nothing and are
 /// returned. All rows go in as one transaction; afterwards the store's cursor is empty.
+/// Temporary files of replacements are never collected; those of `leftoversOf` found in the
+/// folders walked are removed (see `listFolder`).
 std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
-                                      const FilePattern& pattern);
+                                      const FilePattern& pattern, const store::TemporaryNames* leftoversOf = nullptr);
 
 } // namespace collect

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,7 @@
 
 namespace collect {
 
-FolderListing listFolder(const std::string& folderPath) {
+FolderListing listFolder(const std::string& folderPath, const store::TemporaryNames* leftoversOf) {
     FolderListing listing;
     DIR* folder = opendir(folderPath.empty() ? "" : folderPath.c_str());
     if (folder == nullptr) {
@@ -28,6 +29,11 @@ FolderListing listFolder(const std::string& folderPath) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
+        if (store::TemporaryNames::isTemporary(name)) {
+            if (leftoversOf != nullptr && leftoversOf->isOwn(name))
+                unlinkat(folderFd, name, 0);
+            continue;
+        }
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat status {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/TemporaryNames.h"
+
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@ struct FolderListing {
 };
 
 /// Lists `folderPath` (hidden entries included). Names are bare names without a path.
-/// Named pipes, devices and sockets are left out, so no run ever opens one.
-FolderListing listFolder(const std::string& folderPath);
+/// Named pipes, devices and sockets are left out, so no run ever opens one, and so are the
+/// temporary files of replacements. Those that `leftoversOf` made are removed: a replacement
+/// that was killed left them, which only the holder of its program folder may tell for sure.
+FolderListing listFolder(const std::string& folderPath, const store::TemporaryNames* leftoversOf = nullptr);
 
 } // namespace collect

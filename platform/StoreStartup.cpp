@@ -13,6 +13,7 @@ QString describe(const store::StoreOpenError& error) {
     case store::StoreProblem::SettingsMissing:
         return QStringLiteral("データファイルのパスワードを記した設定ファイル %1 がありません。").arg(path);
     case store::StoreProblem::SettingsUnreadable:
+    case store::StoreProblem::SettingsWithoutPassword:
         return QStringLiteral("設定ファイル %1 からパスワードを読み取れません（%2）。").arg(path, detail);
     case store::StoreProblem::CannotOpen:
         return QStringLiteral("データファイル %1 を開けません（%2）。").arg(path, detail);
@@ -26,10 +27,14 @@ QString describe(const store::StoreOpenError& error) {
                               "バックアップから戻してください。")
             .arg(path, detail);
     case store::StoreProblem::InUse:
-        return QStringLiteral("データファイル %1 はほかのプログラムが使用中です（%2）。終わってからやり直してください。")
+        return QStringLiteral(
+                   "データファイル %1 はほかのプログラムが使用中です（%2）。終わってからやり直してください。")
             .arg(path, detail);
     case store::StoreProblem::ReadOnly:
         return QStringLiteral("データファイル %1 は読み取り専用のため、書き込めません。").arg(path);
+    case store::StoreProblem::FolderReadOnly:
+        return QStringLiteral("データファイルのあるフォルダ %1 に書き込めないため、データファイルを使えません（%2）。")
+            .arg(path, detail);
     }
     return path;
 }
@@ -52,6 +57,13 @@ std::optional<store::Store> openStoreAtStart(const store::ProgramFolder& folder,
         }
         try {
             store::initializeStore(folder);
+        } catch (const store::ProgramFolderBusy& busy) {
+            dialogs.message(nullptr,
+                            QStringLiteral("フォルダ %1 ではほかの処理が実行中のため、データファイルを作成できません。"
+                                           "終わってからやり直してください。\nプログラムを終了します。")
+                                .arg(QString::fromStdString(busy.folder())),
+                            QString());
+            return std::nullopt;
         } catch (const store::StoreError& failure) {
             dialogs.message(nullptr,
                             QStringLiteral("データファイルを作成できません（%1）。\nプログラムを終了します。")

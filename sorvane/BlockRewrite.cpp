@@ -1,22 +1,60 @@
 #include "BlockRewrite.h"
 
+#include <algorithm>
+
 namespace sorvane {
 
+namespace {
+
+/// Bytes of a line taken at a time once the line is known to be no code line.
+constexpr std::size_t kLongLinePiece = 64 * 1024;
+
+/// How much of a line to read before deciding: a line that comes back whole within it may be a
+/// code line, any other is too long to be one.
+std::size_t codeLineLimit(const Blocks& blocks) {
+    return std::max(blocks.start.longestMatchingLine(), blocks.end.longestMatchingLine());
+}
+
+/// Copies a line too long for a code line a piece at a time, `piece` being its first piece.
+void copyLongLine(store::LineReader& in, std::string& piece, store::LineWriter& out) {
+    out.writeBytes(piece);
+    bool ended = false;
+    while (!ended) {
+        ended = in.readLinePiece(piece, kLongLinePiece);
+        out.writeBytes(piece);
+    }
+    out.writeBytes("\r\n");
+}
+
+/// Passes over the rest of a line too long for a code line.
+void skipLongLine(store::LineReader& in, std::string& piece) {
+    while (!in.readLinePiece(piece, kLongLinePiece)) {
+    }
+}
+
+} // namespace
+
 bool hasStartLine(store::LineReader& in, const Blocks& blocks) {
+    const std::size_t limit = codeLineLimit(blocks);
     std::string line;
     while (!in.atEnd()) {
-        in.readLine(line);
-        if (blocks.start.matches(line))
+        if (!in.readLinePiece(line, limit))
+            skipLongLine(in, line);
+        else if (blocks.start.matches(line))
             return true;
     }
     return false;
 }
 
 BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out) {
+    const std::size_t limit = codeLineLimit(blocks);
     bool replaced = false;
     std::string line;
     while (!in.atEnd()) {
-        in.readLine(line);
+        if (!in.readLinePiece(line, limit)) {
+            copyLongLine(in, line, out);
+            continue;
+        }
         out.writeLine(line);
         if (!blocks.start.matches(line))
             continue;
@@ -24,8 +62,10 @@ BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, st
             out.writeLine(contentLine);
         bool ended = false;
         while (!ended && !in.atEnd()) {
-            in.readLine(line);
-            ended = blocks.end.matches(line);
+            if (!in.readLinePiece(line, limit))
+                skipLongLine(in, line);
+            else
+                ended = blocks.end.matches(line);
         }
         if (!ended)
             return in.error() != 0 ? BlockRewriteResult::ReadFailed : BlockRewriteResult::Unterminated;

@@ -24,6 +24,9 @@ struct Blocks {
     std::vector<std::string> contentBytes; ///< the content lines, already in code page 932
 };
 
+// Neither function holds a line longer than a code line can be: such a line is gone through,
+// and copied, a piece at a time, so memory stays bounded however long a line is.
+
 /// Whether some line of `in` is a start-code line (reads until it finds one).
 bool hasStartLine(store::LineReader& in, const Blocks& blocks);
 

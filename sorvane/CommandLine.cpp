@@ -4,11 +4,14 @@
 #include "ConsoleRunSink.h"
 #include "ListLoading.h"
 #include "ReplacementRun.h"
+#include "TerminalText.h"
 
 #include "store/InitStoreCommand.h"
+#include "store/ProgramFolderLock.h"
 #include "store/Store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace sorvane {
@@ -16,7 +19,7 @@ namespace sorvane {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: sorvane [--init-store | --run-list NAME | --run-batch NAME | --help]\n"
+    "Usage: sorvane [--init-store | --run-list NAME [--wait] | --run-batch NAME [--wait] | --help]\n"
     "\n"
     "Without arguments sorvane opens its window. With one of these it runs headless:\n"
     "\n"
@@ -29,6 +32,8 @@ constexpr const char* kHelp =
     "  --run-batch NAME  run every list that the stored batch NAME marks, top to bottom, exactly\n"
     "                    as choosing the batch in the batch window and pressing its update\n"
     "                    button would\n"
+    "  --wait            when another run or update of this program folder is going on, wait\n"
+    "                    for it to end instead of refusing at once\n"
     "  --help            show this text\n"
     "\n"
     "Messages go to standard output, problems to standard error. Exit status:\n"
@@ -36,15 +41,17 @@ constexpr const char* kHelp =
     "  1  a run refused with a message (no codes, no file found, content that code\n"
     "     page 932 cannot hold) and changed no file of its list\n"
     "  2  a usage error, a store that cannot be opened or written (missing, damaged,\n"
-    "     read-only, in use by another program), or no list or batch of that name\n"
+    "     read-only, in use by another program), another run or update of this\n"
+    "     program folder going on (without --wait), or no list or batch of that name\n"
     "  3  the runs completed but some files or folders could not be handled; they are\n"
     "     named on standard error and were left as they were\n";
 
 /// The fields of the main window that a run reads, as the command line keeps them.
 class HeadlessWindow {
 public:
-    HeadlessWindow(store::Store& store, const store::ProgramFolder& programFolder, std::ostream& out, std::ostream& err)
-        : store_(store), programFolder_(programFolder), catalog_(store), sink_(out, err), err_(err) {}
+    HeadlessWindow(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+                   std::ostream& out, std::ostream& err)
+        : store_(store), programFolder_(programFolder), held_(held), catalog_(store), sink_(out, err), err_(err) {}
 
     enum class Pick { Loaded, NoSuchList, ContentUnreadable };
 
@@ -55,19 +62,20 @@ public:
         if (!loaded)
             return Pick::NoSuchList;
         if (loaded->contentError) {
-            err_ << "sorvane: list \"" << name << "\" not run, cannot read its content file "
-                 << loaded->contentError->path << ": " << loaded->contentError->cause() << "\n";
+            err_ << "sorvane: list \"" << escapedForTerminal(name) << "\" not run, cannot read its content file "
+                 << escapedForTerminal(loaded->contentError->path) << ": " << loaded->contentError->cause() << "\n";
             return Pick::ContentUnreadable;
         }
         // Like the content box, the content stays as it was when the list's file is missing.
         if (loaded->content)
             content_ = *loaded->content;
-        settings_ = {loaded->startCode, loaded->endCode, content_, loaded->extension, loaded->folderRows};
+        settings_ = {loaded->startCode, loaded->endCode,    content_.text,
+                     loaded->extension, loaded->folderRows, content_.foreignByte};
         return Pick::Loaded;
     }
 
     bool renewal() {
-        ReplacementRun run(store_, programFolder_, sink_);
+        ReplacementRun run(store_, programFolder_, held_, sink_);
         return run.renewal(settings_);
     }
 
@@ -76,10 +84,11 @@ public:
 private:
     store::Store& store_;
     const store::ProgramFolder& programFolder_;
+    const store::ProgramFolderLock& held_;
     ListCatalog catalog_;
     ConsoleRunSink sink_;
     std::ostream& err_;
-    std::string content_;
+    ContentText content_;
     ListSettings settings_;
 };
 
@@ -90,12 +99,12 @@ int finished(bool refused, const HeadlessWindow& window, std::ostream& out) {
     return window.hadProblems() ? kExitIncomplete : kExitDone;
 }
 
-int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder, std::ostream& out,
-            std::ostream& err) {
-    HeadlessWindow window(store, programFolder, out, err);
+int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
+            const store::ProgramFolderLock& held, std::ostream& out, std::ostream& err) {
+    HeadlessWindow window(store, programFolder, held, out, err);
     switch (window.pick(name)) {
     case HeadlessWindow::Pick::NoSuchList:
-        err << "sorvane: there is no update list named \"" << name << "\"\n";
+        err << "sorvane: there is no update list named \"" << escapedForTerminal(name) << "\"\n";
         return kExitUsage;
     case HeadlessWindow::Pick::ContentUnreadable:
         return kExitUsage;
@@ -107,17 +116,17 @@ int runList(store::Store& store, const std::string& name, const store::ProgramFo
     return finished(false, window, out);
 }
 
-int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder, std::ostream& out,
-             std::ostream& err) {
+int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
+             const store::ProgramFolderLock& held, std::ostream& out, std::ostream& err) {
     BatchCatalog batches(store);
     auto names = batches.batchNames();
     if (std::find(names.begin(), names.end(), name) == names.end()) {
-        err << "sorvane: there is no batch named \"" << name << "\"\n";
+        err << "sorvane: there is no batch named \"" << escapedForTerminal(name) << "\"\n";
         return kExitUsage;
     }
     std::vector<ListEntry> rows = batches.lists();
     std::vector<bool> marked = markedRows(rows, batches.members(name));
-    HeadlessWindow window(store, programFolder, out, err);
+    HeadlessWindow window(store, programFolder, held, out, err);
     bool refused = false;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (!marked[row])
@@ -146,20 +155,37 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             return kExitDone;
         }
         if (arguments.size() == 1 && arguments[0] == "--init-store")
-            return store::runInitStoreCommand(programFolder, out, err);
-        if (arguments.size() != 2 || (arguments[0] != "--run-list" && arguments[0] != "--run-batch")) {
+            return store::runInitStoreCommand("sorvane", programFolder, out, err);
+        std::vector<std::string> words = arguments;
+        auto wait = std::find(words.begin(), words.end(), "--wait");
+        const bool waiting = wait != words.end();
+        if (waiting)
+            words.erase(wait);
+        if (words.size() != 2 || (words[0] != "--run-list" && words[0] != "--run-batch")) {
             err << "sorvane: unknown arguments; see sorvane --help\n";
             return kExitUsage;
         }
+        auto acquired = store::ProgramFolderLock::acquire(
+            programFolder, waiting ? store::ProgramFolderLock::Wait::UntilFree : store::ProgramFolderLock::Wait::No);
+        if (auto* refusal = std::get_if<store::LockRefusal>(&acquired)) {
+            if (refusal->heldElsewhere)
+                err << "sorvane: another run or update of the program folder " << escapedForTerminal(refusal->folder)
+                    << " is going on; nothing was done (add --wait to wait for it)\n";
+            else
+                err << "sorvane: cannot hold the program folder " << escapedForTerminal(refusal->folder) << ": "
+                    << std::strerror(refusal->error) << "\n";
+            return kExitUsage;
+        }
+        const auto& held = std::get<store::ProgramFolderLock>(acquired);
         auto opened = store::Store::open(programFolder);
         if (auto* error = std::get_if<store::StoreOpenError>(&opened)) {
             err << "sorvane: " << error->describe() << "\n";
             return kExitUsage;
         }
         auto& store = std::get<store::Store>(opened);
-        if (arguments[0] == "--run-list")
-            return runList(store, arguments[1], programFolder, out, err);
-        return runBatch(store, arguments[1], programFolder, out, err);
+        if (words[0] == "--run-list")
+            return runList(store, words[1], programFolder, held, out, err);
+        return runBatch(store, words[1], programFolder, held, out, err);
     } catch (const store::StoreError& error) {
         err << "sorvane: " << error.what() << "\n";
         return kExitUsage;

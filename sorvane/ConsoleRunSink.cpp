@@ -1,7 +1,11 @@
 #include "ConsoleRunSink.h"
 
-#include "store/Cp932.h"
+#include "TerminalText.h"
 
+#include "store/Cp932.h"
+#include "store/FileError.h"
+
+#include <cstdio>
 #include <cstring>
 
 namespace sorvane {
@@ -17,26 +21,49 @@ void ConsoleRunSink::contentNotEncodable(char32_t character) {
          << store::codePointName(character) << "), which code page 932 cannot hold\n";
 }
 
+void ConsoleRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", foreignByte.byte);
+    err_ << "nothing was changed: the content file " << escapedForTerminal(foreignByte.path) << " holds the byte "
+         << byte << " at line " << foreignByte.line << ", column " << foreignByte.column
+         << ", which is not code page 932\n";
+}
+
 void ConsoleRunSink::scratchNotWritable(const std::string& path, int error) {
-    err_ << "nothing was changed: cannot write " << path << ": " << std::strerror(error) << "\n";
+    err_ << "nothing was changed: cannot write " << escapedForTerminal(path) << ": " << std::strerror(error) << "\n";
 }
 
 void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
     hadProblems_ = true;
     for (const FileProblem& problem : problems) {
+        const std::string path = escapedForTerminal(problem.path);
+        const std::string cause = store::FileError{problem.path, problem.error}.cause();
         switch (problem.kind) {
         case FileProblem::Kind::FolderUnreadable:
-            err_ << "cannot list the folder " << problem.path << ": " << std::strerror(problem.error) << "\n";
+            err_ << "cannot list the folder " << path << ": " << cause << "\n";
+            break;
+        case FileProblem::Kind::FolderNotAbsolute:
+            err_ << "folder row not used, it is not a full path (it must begin with \"/\"): " << path << "\n";
             break;
         case FileProblem::Kind::FileUnreadable:
-            err_ << "not updated, cannot read " << problem.path << ": " << std::strerror(problem.error) << "\n";
+            err_ << "not updated, cannot read " << path << ": " << cause << "\n";
             break;
         case FileProblem::Kind::FileNotReplaced:
-            err_ << "not updated, cannot replace " << problem.path << ": " << std::strerror(problem.error) << "\n";
+            err_ << "not updated, cannot replace " << path << ": " << cause << "\n";
+            break;
+        case FileProblem::Kind::LinkNotFollowed:
+            err_ << "not updated, link, not followed: " << path << "\n";
             break;
         case FileProblem::Kind::Unterminated:
-            err_ << "not updated, a start code has no end code after it in " << problem.path << "\n";
+            err_ << "not updated, a start code has no end code after it in " << path << "\n";
             break;
+        case FileProblem::Kind::CopyScratchUnwritable: {
+            std::string scratch = problem.scratch;
+            std::string folder = scratch.substr(0, scratch.rfind('/'));
+            err_ << "not updated, " << path << ": cannot write the scratch file " << escapedForTerminal(scratch)
+                 << " in the program folder " << escapedForTerminal(folder) << ": " << cause << "\n";
+            break;
+        }
         }
     }
 }

@@ -7,23 +7,29 @@
 
 namespace sorvane {
 
-std::variant<std::optional<std::string>, store::FileError> loadContentFile(const std::string& path) {
+std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const std::string& path) {
     struct stat status {};
     if (path.empty() || stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
-        return std::optional<std::string>();
+        return std::optional<ContentText>();
     auto opened = store::LineReader::open(path);
     if (auto* error = std::get_if<store::FileError>(&opened))
         return *error;
     auto& reader = std::get<store::LineReader>(opened);
-    std::string text, line;
-    while (!reader.atEnd()) {
+    ContentText content;
+    std::string line;
+    for (long number = 1; !reader.atEnd(); ++number) {
         reader.readLine(line);
-        text += store::Cp932::table().decode(line);
-        text += '\r';
+        if (!content.foreignByte) {
+            if (auto at = store::Cp932::table().firstUndefined(line))
+                content.foreignByte =
+                    ForeignByte{path, static_cast<unsigned char>(line[*at]), number, static_cast<long>(*at) + 1};
+        }
+        content.text += store::Cp932::table().decode(line);
+        content.text += '\r';
     }
     if (reader.error() != 0)
         return store::FileError{path, reader.error()};
-    return std::optional<std::string>(std::move(text));
+    return std::optional<ContentText>(std::move(content));
 }
 
 } // namespace sorvane

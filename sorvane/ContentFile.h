@@ -8,8 +8,23 @@
 
 namespace sorvane {
 
-/// The text that a content file puts into the content box: each of its lines, decoded from
-/// code page 932, followed by one CR. Nothing when no file exists at `path`.
-std::variant<std::optional<std::string>, store::FileError> loadContentFile(const std::string& path);
+/// The first byte of a content file that code page 932 does not define, and where it stands
+/// (line and column counted from 1, the column in bytes). The content box shows it as U+FFFD,
+/// which no page can be given; the byte itself is what the user can look for.
+struct ForeignByte {
+    std::string path; ///< the content file
+    unsigned char byte = 0;
+    long line = 0;
+    long column = 0;
+};
+
+/// What a content file puts into the content box.
+struct ContentText {
+    std::string text; ///< each line, decoded from code page 932, followed by one CR
+    std::optional<ForeignByte> foreignByte;
+};
+
+/// Reads the content file at `path`. Nothing when no file exists there.
+std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const std::string& path);
 
 } // namespace sorvane

@@ -11,6 +11,7 @@
 #include "platform/ErrorText.h"
 #include "platform/Fonts.h"
 #include "platform/LostFocus.h"
+#include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -153,15 +154,17 @@ void Form1::Combo1_Click() {
     gridset();
 }
 
-void Form1::showContent(const std::optional<std::string>& content, const std::optional<store::FileError>& error) {
+void Form1::showContent(const std::optional<ContentText>& content, const std::optional<store::FileError>& error) {
     if (error) {
         dialogs_.message(this,
                          QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。")
                              .arg(QString::fromStdString(error->path), platform::describeError(error->error)),
                          kTitle);
     }
-    if (content)
-        RichTextBox1->setText(QString::fromStdString(*content));
+    if (content) {
+        RichTextBox1->setText(QString::fromStdString(content->text));
+        loadedContent_ = {RichTextBox1->text(), content->foreignByte};
+    }
 }
 
 void Form1::textset() {
@@ -169,7 +172,7 @@ void Form1::textset() {
     if (auto* error = std::get_if<store::FileError>(&loaded))
         showContent(std::nullopt, *error);
     else
-        showContent(std::get<std::optional<std::string>>(loaded), std::nullopt);
+        showContent(std::get<std::optional<ContentText>>(loaded), std::nullopt);
 }
 
 void Form1::Combo2_LostFocus() {
@@ -221,22 +224,25 @@ void Form1::Command4_Click() {
 }
 
 void Form1::Command2_Click() {
-    if (renewal())
+    auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, kTitle);
+    if (held && renewal(*held))
         dialogs_.message(this, QStringLiteral("更新終了！！"), kTitle);
 }
 
-bool Form1::renewal() {
+bool Form1::renewal(const store::ProgramFolderLock& held) {
     ListSettings settings;
     settings.startCode = Text1->text().toStdString();
     settings.endCode = Text2->text().toStdString();
     settings.content = RichTextBox1->text().toStdString();
+    if (RichTextBox1->text() == loadedContent_.text)
+        settings.contentForeignByte = loadedContent_.foreignByte;
     settings.extension = Combo2->currentText().toStdString();
     for (int row = 1; row < MSFlexGrid1->Rows(); ++row)
         settings.folderRows.push_back(
             {MSFlexGrid1->TextMatrix(row, 0).toStdString(), MSFlexGrid1->TextMatrix(row, 1).toStdString()});
 
     WindowRunSink sink(this, ProgressBar1, dialogs_);
-    ReplacementRun run(store_, programFolder_, sink);
+    ReplacementRun run(store_, programFolder_, held, sink);
     running_ = true;
     struct Finished {
         bool& running;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentFile.h"
 #include "ListCatalog.h"
 
 #include "platform/Dialogs.h"
@@ -10,6 +11,7 @@
 
 #include "store/FileError.h"
 #include "store/ProgramFolder.h"
+#include "store/ProgramFolderLock.h"
 #include "store/Store.h"
 
 #include <QComboBox>
@@ -33,7 +35,7 @@ public:
 
     void listset();
     void textset();
-    bool renewal();
+    bool renewal(const store::ProgramFolderLock& held);
     void gridset();
     void celset(int& row);
 
@@ -79,7 +81,7 @@ private:
     void Command6_Click();
     void Command7_Click();
 
-    void showContent(const std::optional<std::string>& content, const std::optional<store::FileError>& error);
+    void showContent(const std::optional<ContentText>& content, const std::optional<store::FileError>& error);
     std::string selectedList() const { return Combo1->text().toStdString(); }
 
     store::Store& store_;
@@ -89,6 +91,12 @@ private:
     platform::HandlerGuard guard_;
     QString lastContentFile_;
     bool running_ = false;
+    /// The content box as the last content file filled it, so that a refusal of its text can
+    /// name the file's byte that shows as U+FFFD while the box is unchanged.
+    struct {
+        QString text;
+        std::optional<ForeignByte> foreignByte;
+    } loadedContent_;
     QPointer<Form3> nameDialog_;
     QPointer<Form4> batchWindow_;
 };

@@ -3,6 +3,7 @@
 #include "Form1.h"
 
 #include "platform/Fonts.h"
+#include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -151,6 +152,10 @@ void Form4::Command4_Click() {
 }
 
 void Form4::Command2_Click() {
+    // The whole batch is one operation: no other may start between its lists.
+    auto held = platform::holdProgramFolder(this, mainWindow_.dialogs(), mainWindow_.programFolder(), kTitle);
+    if (!held)
+        return;
     const int rows = MSFlexGrid1->Rows() - 1;
     for (int row = 1; row <= rows; ++row) {
         MSFlexGrid1->setRow(row);
@@ -162,7 +167,7 @@ void Form4::Command2_Click() {
         // the main window: that list must not run again in its place.
         if (!mainWindow_.Combo1->setText(MSFlexGrid1->Text()))
             continue;
-        mainWindow_.renewal();
+        mainWindow_.renewal(*held);
     }
     mainWindow_.dialogs().message(this, QStringLiteral("更新終了！！"), QString());
     finished_ = true;

@@ -11,6 +11,9 @@ LineMatcher::LineMatcher(std::string code)
     auto encoded = store::Cp932::table().encode(code_);
     if (!encoded.unencodable)
         encoded_ = std::move(encoded.bytes);
+    // A byte that is not UTF-8 counts as one character; no line decodes to it anyway.
+    for (std::size_t pos = 0; pos < code_.size(); store::nextCodePoint(code_, pos))
+        longestMatchingLine_ += 2;
 }
 
 bool LineMatcher::matches(std::string_view lineBytes) const {

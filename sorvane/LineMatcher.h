@@ -15,10 +15,15 @@ public:
 
     bool matches(std::string_view lineBytes) const;
 
+    /// The most bytes a matching line can have: decoding turns one or two bytes into each
+    /// character, so a line longer than twice the code's characters decodes to a longer text.
+    std::size_t longestMatchingLine() const { return longestMatchingLine_; }
+
 private:
     std::string code_;
     std::optional<std::string> encoded_;
     bool lengthDecides_;
+    std::size_t longestMatchingLine_ = 0;
 };
 
 } // namespace sorvane

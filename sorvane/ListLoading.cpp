@@ -13,14 +13,14 @@ std::optional<LoadedList> loadList(ListCatalog& catalog, const std::string& name
     loaded.startCode = stored->startCode;
     loaded.endCode = stored->endCode;
     if (!stored->contentPath) {
-        loaded.content = std::string();
+        loaded.content = ContentText{};
     } else {
         loaded.contentPath = *stored->contentPath;
         auto read = loadContentFile(loaded.contentPath);
         if (auto* error = std::get_if<store::FileError>(&read))
             loaded.contentError = *error;
         else
-            loaded.content = std::get<std::optional<std::string>>(read);
+            loaded.content = std::get<std::optional<ContentText>>(read);
     }
     loaded.folderRows = catalog.folderRows(name);
     return loaded;

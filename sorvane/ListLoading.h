@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentFile.h"
 #include "ListCatalog.h"
 
 #include "store/FileError.h"
@@ -18,7 +19,7 @@ struct LoadedList {
     std::string contentPath;
     /// The new text of the content box; nothing when the box keeps what it holds (the content
     /// file is missing or could not be read).
-    std::optional<std::string> content;
+    std::optional<ContentText> content;
     std::optional<store::FileError> contentError; ///< the content file exists but could not be read
     std::vector<FolderRow> folderRows;
 };

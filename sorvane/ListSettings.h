@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ContentFile.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@ struct ListSettings {
     std::string content;
     std::string extension;
     std::vector<FolderRow> folderRows;
+    /// Where the content came unchanged from a file with a byte that code page 932 does not
+    /// define: that byte, so that a refusal can name it rather than the U+FFFD it shows as.
+    std::optional<ForeignByte> contentForeignByte;
 };
 
 /// The word of a folder row that keeps sub-folders out.

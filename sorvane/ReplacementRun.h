@@ -4,7 +4,9 @@
 #include "RunSink.h"
 
 #include "store/ProgramFolder.h"
+#include "store/ProgramFolderLock.h"
 #include "store/Store.h"
+#include "store/TemporaryNames.h"
 
 namespace sorvane {
 
@@ -16,7 +18,9 @@ inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルが
 /// block (a start-code line to the next end-code line) by the content lines.
 class ReplacementRun {
 public:
-    ReplacementRun(store::Store& store, const store::ProgramFolder& programFolder, RunSink& sink);
+    /// The run works in `programFolder`, which the caller holds (`lock`) for the run's whole length.
+    ReplacementRun(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& lock,
+                   RunSink& sink);
 
     /// Runs the update for `settings`. True when every collected file has been handled (those
     /// that could not be are reported to the sink); false when the run refused with a message
@@ -27,6 +31,7 @@ private:
     store::Store& store_;
     const store::ProgramFolder& programFolder_;
     RunSink& sink_;
+    store::TemporaryNames temporaryNames_;
 };
 
 } // namespace sorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ContentFile.h"
+
 #include <string>
 #include <vector>
 
@@ -8,14 +10,21 @@ namespace sorvane {
 /// A file or folder that a run could not handle as asked, and why.
 struct FileProblem {
     enum class Kind {
-        FolderUnreadable, ///< a folder of the list could not be listed
-        FileUnreadable,   ///< a collected file could not be read
-        FileNotReplaced,  ///< the new content could not be put in place
-        Unterminated,     ///< a start code without an end code after it: the file was left as it was
+        FolderUnreadable,     ///< a folder of the list could not be listed
+        FolderNotAbsolute,    ///< a folder row that is not a full path: it names no folder for sure
+        FileUnreadable,       ///< a collected file could not be read
+        FileNotReplaced,      ///< the new content could not be put in place
+        LinkNotFollowed,      ///< a symbolic link: what it points to is not the run's to change
+        Unterminated,         ///< a start code without an end code after it: the file was left as it was
+        CopyScratchUnwritable ///< the scratch file for the last file's copy could not be written
     };
+    FileProblem(Kind kind, std::string path, int error = 0, std::string scratch = {})
+        : kind(kind), path(std::move(path)), error(error), scratch(std::move(scratch)) {}
+
     Kind kind;
     std::string path;
-    int error = 0; ///< the system's error number, where there is one
+    int error;           ///< the system's error number (or store::kFileSwapped), where there is one
+    std::string scratch; ///< the scratch file concerned (CopyScratchUnwritable)
 };
 
 /// Where a run sends what a person should see: its messages, its progress, and at the end the
@@ -29,6 +38,10 @@ public:
 
     /// A content line holds a character that code page 932 cannot hold; nothing was written.
     virtual void contentNotEncodable(char32_t character) = 0;
+
+    /// The content came from a file with a byte that code page 932 does not define; nothing was
+    /// written.
+    virtual void contentHasForeignByte(const ForeignByte& foreignByte) = 0;
 
     /// The scratch file for the content lines could not be written; nothing else was.
     virtual void scratchNotWritable(const std::string& path, int error) = 0;

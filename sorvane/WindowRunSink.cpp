@@ -25,6 +25,13 @@ QString reason(const FileProblem& problem) {
         return QStringLiteral("書き込めません（%1）").arg(platform::describeError(problem.error));
     case FileProblem::Kind::Unterminated:
         return QStringLiteral("更新開始コードの後に更新終了コードがありません");
+    case FileProblem::Kind::FolderNotAbsolute:
+        return QStringLiteral("フォルダの指定が「/」で始まっていないため、使いませんでした");
+    case FileProblem::Kind::LinkNotFollowed:
+        return QStringLiteral("シンボリックリンクのため、たどりませんでした");
+    case FileProblem::Kind::CopyScratchUnwritable:
+        return QStringLiteral("作業ファイル %1 に書き込めません（%2）")
+            .arg(QString::fromStdString(problem.scratch), platform::describeError(problem.error));
     }
     return QString();
 }
@@ -45,6 +52,17 @@ void WindowRunSink::contentNotEncodable(char32_t character) {
                                     "どのファイルも更新していません。")
                          .arg(shown, QString::fromStdString(store::codePointName(character))),
                      kTitle);
+}
+
+void WindowRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
+    dialogs_.message(
+        window_,
+        QStringLiteral("更新内容のファイル %1 の %2 行目 %3 バイト目にある 0x%4 は、シフトJISの文字ではありません。\n"
+                       "どのファイルも更新していません。")
+            .arg(QString::fromStdString(foreignByte.path), QString::number(foreignByte.line),
+                 QString::number(foreignByte.column),
+                 QString::number(foreignByte.byte, 16).toUpper().rightJustified(2, QLatin1Char('0'))),
+        kTitle);
 }
 
 void WindowRunSink::scratchNotWritable(const std::string& path, int error) {

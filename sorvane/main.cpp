@@ -3,6 +3,7 @@
 
 #include "platform/WindowProgram.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 int main(int argc, char** argv) {
     const store::ProgramFolder programFolder = store::ProgramFolder::ofRunningProgram();
     if (argc > 1) {
+        // A reader that stops early (| head) must not end a run halfway: output that cannot be
+        // written is dropped and the run reports through its exit status.
+        std::signal(SIGPIPE, SIG_IGN);
         std::vector<std::string> arguments(argv + 1, argv + argc);
         return sorvane::runCommandLine(arguments, programFolder, std::cout, std::cerr);
     }

@@ -111,6 +111,24 @@ Cp932::Cp932() : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), to
     }
 }
 
+std::optional<std::size_t> Cp932::firstUndefined(std::string_view bytes) const {
+    for (std::size_t i = 0; i < bytes.size();) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        char32_t ch;
+        std::size_t length = 1;
+        if (b >= 0x80 && isLead(b) && i + 1 < bytes.size() && isTrail(static_cast<unsigned char>(bytes[i + 1]))) {
+            ch = pairs_[b * 256 + static_cast<unsigned char>(bytes[i + 1])];
+            length = 2;
+        } else {
+            ch = single_[b];
+        }
+        if (ch == kUndefined)
+            return i;
+        i += length;
+    }
+    return std::nullopt;
+}
+
 std::string Cp932::decode(std::string_view bytes) const {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);

@@ -21,6 +21,10 @@ public:
 
     std::string decode(std::string_view bytes) const;
 
+    /// Where the first byte (or byte pair) that code page 932 does not define starts in `bytes`,
+    /// which `decode` turns into U+FFFD; nothing when every byte is defined.
+    std::optional<std::size_t> firstUndefined(std::string_view bytes) const;
+
     struct Encoded {
         std::string bytes;                   ///< valid when `unencodable` is empty
         std::optional<char32_t> unencodable; ///< the first character that cannot be written

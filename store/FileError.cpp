@@ -6,11 +6,17 @@
 namespace store {
 
 std::string FileError::cause() const {
+    if (error == kFileSwapped)
+        return "it was replaced by another file or a link while it was read";
     return std::strerror(error);
 }
 
 std::string describeErrorInJapanese(int error) {
     switch (error) {
+    case kFileSwapped:
+        return "読み込み中に別のファイルかリンクに置き換えられました";
+    case ELOOP:
+        return "シンボリックリンクのため、たどりません";
     case ENOENT:
         return "見つかりません";
     case ENOTDIR:

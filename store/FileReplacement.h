@@ -1,6 +1,8 @@
 #pragma once
 
 #include "LineWriter.h"
+#include "PinnedFile.h"
+#include "TemporaryNames.h"
 
 #include <optional>
 #include <string>
@@ -8,15 +10,17 @@
 
 namespace store {
 
-/// Replaces a file as a whole: the new content is written to a temporary file in the target's
-/// folder and renamed over the target on `commit`. A crash or kill at any moment leaves the
-/// target wholly old or wholly new. A symbolic link is followed to the real file, whose
-/// permission bits (and owner, where allowed) the new file keeps. Without `commit` nothing
-/// changes and the temporary file disappears.
+/// Replaces a pinned file as a whole: the new content is written to an anonymous file in the
+/// file's own folder, given a temporary name there on `commit` and renamed over the file, all
+/// through the folder's descriptor. A crash or kill at any moment leaves the file wholly old or
+/// wholly new. The new file keeps the old one's owner (where allowed), permission bits, access
+/// control list and extended attributes. Without `commit` nothing changes and nothing is left.
 class FileReplacement {
 public:
-    /// Prepares to replace `target`. A target that exists but may not be written is refused.
-    static std::variant<FileReplacement, FileError> begin(const std::string& target);
+    /// Prepares to replace `original`, whose open descriptor is `originalFd`. A file that may not
+    /// be written, or whose attributes cannot be carried over, is refused.
+    static std::variant<FileReplacement, FileError> begin(const PinnedFile& original, int originalFd,
+                                                          TemporaryNames& names);
 
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
@@ -25,20 +29,25 @@ public:
 
     LineWriter& writer() { return *writer_; }
 
-    /// Puts the new content in place; gives the failure, if any, with the target left as it was.
+    /// Puts the new content in place, provided the name still refers to the file that was read
+    /// (otherwise the error is `kFileSwapped`); gives the failure, if any, with the file left as
+    /// it was.
     std::optional<FileError> commit();
 
 private:
-    FileReplacement(std::string target, std::string realTarget, std::string linkedName, LineWriter writer);
+    FileReplacement(const PinnedFile& original, TemporaryNames& names, std::string linkedName, LineWriter writer);
+    std::optional<FileError> fail(int error);
 
-    std::string target_;
-    std::string realTarget_;
-    std::string linkedName_; // the temporary file's name when it has one (no anonymous files here)
+    PinnedFile original_;
+    TemporaryNames& names_;
+    std::string linkedName_; // the temporary name in the folder, once the new file has one
     std::optional<LineWriter> writer_;
     bool done_ = false;
 };
 
-/// Copies the whole of `source` over `target` by a `FileReplacement`; `source` stays unchanged.
-std::optional<FileError> copyOver(const std::string& source, const std::string& target);
+/// Copies the whole of `source` over the pinned file `target` by a `FileReplacement`; `source`
+/// stays unchanged.
+std::optional<FileError> copyOver(const std::string& source, const PinnedFile& target, int targetFd,
+                                  TemporaryNames& names);
 
 } // namespace store

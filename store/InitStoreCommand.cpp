@@ -4,7 +4,8 @@
 
 namespace store {
 
-int runInitStoreCommand(const ProgramFolder& folder, std::ostream& out, std::ostream& err) {
+int runInitStoreCommand(std::string_view programName, const ProgramFolder& folder, std::ostream& out,
+                        std::ostream& err) {
     try {
         StoreInitReport report = initializeStore(folder);
         if (report.createdSettings)
@@ -15,7 +16,7 @@ int runInitStoreCommand(const ProgramFolder& folder, std::ostream& out, std::ost
             out << folder.file(kStoreFileName) << " exists; left as it is\n";
         return 0;
     } catch (const StoreError& error) {
-        err << "sorry, " << error.what() << "\n";
+        err << programName << ": " << error.what() << "\n";
         return 2;
     }
 }

@@ -16,11 +16,20 @@ class LineReader {
 public:
     static std::variant<LineReader, FileError> open(const std::string& path);
 
+    /// Reads the file already open as `file`, named `path` in reports; only a regular file is taken.
+    static std::variant<LineReader, FileError> adopt(FileHandle file, const std::string& path);
+
     /// True when no character is left to read, or when reading failed (see `error`).
     bool atEnd();
 
     /// Reads the next line into `line`, without its line end. Call only while `atEnd` is false.
     void readLine(std::string& line);
+
+    /// Reads the next at most `limit` bytes of the current line into `piece`, so that a line of
+    /// any length can be gone through in bounded memory. Gives true when the line ends with
+    /// them (its line end is then taken as well), false when more of the line follows. Call
+    /// only while `atEnd` is false.
+    bool readLinePiece(std::string& piece, std::size_t limit);
 
     /// Starts again at the first line; false when the file cannot be rewound.
     bool rewind();
@@ -33,9 +42,13 @@ public:
 
     const std::string& path() const { return path_; }
 
+    /// The descriptor being read, for what is done to the same file alongside the reading.
+    int fd() const { return file_.fd(); }
+
 private:
     LineReader(FileHandle file, std::string path, const struct stat& status);
     bool refill();
+    void skipLfAfterCr(); ///< a CR has just been taken: an LF right after it belongs to the line end
 
     FileHandle file_;
     std::string path_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace store {
 
@@ -10,30 +11,36 @@ constexpr std::size_t kFlushAt = 64 * 1024;
 }
 
 std::variant<LineWriter, FileError> LineWriter::create(const std::string& path) {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600));
     if (!file.isOpen())
+        return FileError{path, errno};
+    // An existing file keeps its old mode through the open.
+    if (fchmod(file.fd(), 0600) != 0)
         return FileError{path, errno};
     return LineWriter(std::move(file), path);
 }
 
 LineWriter::LineWriter(FileHandle file, std::string path) : file_(std::move(file)), path_(std::move(path)) {
-    buffer_.reserve(kFlushAt + 4096);
+    buffer_.reserve(kFlushAt);
 }
 
 void LineWriter::writeLine(std::string_view bytes) {
-    buffer_.append(bytes);
-    buffer_.append("\r\n", 2);
-    flushIfFull();
+    append(bytes);
+    append("\r\n");
 }
 
 void LineWriter::writeBytes(std::string_view bytes) {
-    buffer_.append(bytes);
-    flushIfFull();
+    append(bytes);
 }
 
-void LineWriter::flushIfFull() {
-    if (buffer_.size() >= kFlushAt)
+void LineWriter::append(std::string_view bytes) {
+    while (buffer_.size() + bytes.size() >= kFlushAt) {
+        const std::size_t room = kFlushAt - buffer_.size();
+        buffer_.append(bytes.substr(0, room));
+        bytes.remove_prefix(room);
         flush();
+    }
+    buffer_.append(bytes);
 }
 
 std::optional<FileError> LineWriter::flush() {

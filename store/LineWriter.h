@@ -10,10 +10,12 @@
 namespace store {
 
 /// Writes a text file one line at a time; every line written ends with CR LF.
-/// Writes are buffered; the first failure is kept and reported by `close`.
+/// Writes are buffered, never more than a fixed amount however long a line is; the first
+/// failure is kept and reported by `close`.
 class LineWriter {
 public:
-    /// Creates the file, or cuts an existing one to empty.
+    /// Creates the file readable and writable by its owner only, or cuts an existing one to
+    /// empty and makes it so: the programs' scratch files may hold copies of private pages.
     static std::variant<LineWriter, FileError> create(const std::string& path);
 
     /// Writes to an already open descriptor, named `path` in reports.
@@ -23,6 +25,8 @@ public:
     LineWriter& operator=(LineWriter&&) noexcept = default;
 
     void writeLine(std::string_view bytes);
+
+    /// Writes bytes without a line end, so that a long line can be written a piece at a time.
     void writeBytes(std::string_view bytes);
 
     /// Writes what is buffered and closes the file; gives the first failure, if any.
@@ -35,7 +39,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    void flushIfFull();
+    void append(std::string_view bytes);
 
     FileHandle file_;
     std::string path_;

@@ -1,15 +1,20 @@
 #include "Store.h"
 
+#include "FileHandle.h"
+#include "ProgramFolderLock.h"
+#include "StoreInitTemporaries.h"
 #include "StoreSettings.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -88,16 +93,23 @@ struct Store::Connection {
         sqlite3_close_v2(handle);
     }
 
-    [[noreturn]] void fail(std::string_view sql) const {
-        throw StoreError("the store " + path + " refused \"" + std::string(sql) + "\": " + message(handle));
+    /// Throws the refusal of `sql`, whose result code was `result`.
+    [[noreturn]] void fail(std::string_view sql, int result, const std::string& text) const {
+        // Said as when the store is found locked at opening: the user's remedy is the same.
+        if ((result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED)
+            throw StoreError(StoreOpenError{StoreProblem::InUse, path, text}.describe());
+        throw StoreError("the store " + path + " refused \"" + std::string(sql) + "\": " + text);
     }
+
+    [[noreturn]] void fail(std::string_view sql, int result) const { fail(sql, result, message(handle)); }
 
     void run(std::string_view sql) {
         char* error = nullptr;
-        if (sqlite3_exec(handle, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        int result = sqlite3_exec(handle, std::string(sql).c_str(), nullptr, nullptr, &error);
+        if (result != SQLITE_OK) {
             std::string text = error != nullptr ? error : message(handle);
             sqlite3_free(error);
-            throw StoreError("the store " + path + " refused \"" + std::string(sql) + "\": " + text);
+            fail(sql, result, text);
         }
     }
 
@@ -106,8 +118,9 @@ struct Store::Connection {
         auto found = statements.find(sql);
         if (found == statements.end()) {
             sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
-                fail(sql);
+            int result = sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+            if (result != SQLITE_OK)
+                fail(sql, result);
             found = statements.emplace(std::string(sql), statement).first;
         }
         sqlite3_stmt* statement = found->second;
@@ -117,9 +130,10 @@ struct Store::Connection {
             throw StoreError("wrong number of values for \"" + std::string(sql) + "\"");
         int index = 1;
         for (std::string_view value : values) {
-            if (sqlite3_bind_text(statement, index++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
-                SQLITE_OK)
-                fail(sql);
+            int result =
+                sqlite3_bind_text(statement, index++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            if (result != SQLITE_OK)
+                fail(sql, result);
         }
         return statement;
     }
@@ -177,6 +191,14 @@ std::variant<Store, StoreOpenError> Store::open(const ProgramFolder& folder) {
     // SQLite falls back to reading a file that it may not write; every task writes.
     if (sqlite3_db_readonly(database.handle, "main") == 1)
         return StoreOpenError{StoreProblem::ReadOnly, path, "read-only"};
+    // SQLite makes its journal beside the store at the first change: a folder that it may not
+    // write would fail that change halfway through a task, under a name the user cannot place.
+    std::error_code unresolved;
+    std::string holder = std::filesystem::canonical(path, unresolved).parent_path().string();
+    if (unresolved)
+        holder = folder.path();
+    if (faccessat(AT_FDCWD, holder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return StoreOpenError{StoreProblem::FolderReadOnly, holder, std::strerror(errno)};
     auto connection = std::make_unique<Connection>();
     connection->handle = database.release();
     connection->path = path;
@@ -195,7 +217,7 @@ void Store::Execute(std::string_view sql, Values values) {
         result = sqlite3_step(statement);
     sqlite3_reset(statement);
     if (result != SQLITE_DONE)
-        connection_->fail(sql);
+        connection_->fail(sql, result);
 }
 
 Cursor& Store::OpenRecordset(std::string_view sql, Values values) {
@@ -215,7 +237,7 @@ Cursor& Store::OpenRecordset(std::string_view sql, Values values) {
     }
     sqlite3_reset(statement);
     if (result != SQLITE_DONE)
-        connection_->fail(sql);
+        connection_->fail(sql, result);
     cursor_ = Cursor(columns, std::move(rows));
     return cursor_;
 }
@@ -243,29 +265,44 @@ void Transaction::commit() {
 }
 
 StoreInitReport initializeStore(const ProgramFolder& folder) {
-    StoreInitReport report;
-    int error = 0;
-    if (access(folder.file(kSettingsFileName).c_str(), F_OK) != 0) {
-        if (!createStoreSettings(folder, error))
-            throw StoreError("cannot create " + folder.file(kSettingsFileName) + ": " + std::strerror(error));
-        report.createdSettings = true;
+    auto held = ProgramFolderLock::acquire(folder);
+    if (auto* refusal = std::get_if<LockRefusal>(&held)) {
+        if (refusal->heldElsewhere)
+            throw ProgramFolderBusy(folder.path());
+        throw StoreError("cannot use the program folder " + folder.path() + ": " + std::strerror(refusal->error));
     }
+    removeStoreInitTemporaries(folder);
+
+    StoreInitReport report;
     std::string path = folder.file(kStoreFileName);
     struct stat status {};
     if (lstat(path.c_str(), &status) == 0)
         return report;
 
     auto password = readStorePassword(folder);
-    if (auto* problem = std::get_if<StoreOpenError>(&password))
-        throw StoreError(problem->describe());
+    if (auto* problem = std::get_if<StoreOpenError>(&password)) {
+        // Without a store no password is in use yet, so one that a kill of an earlier creation
+        // cut short can be replaced; an unreadable file is the user's to look at.
+        if (problem->problem != StoreProblem::SettingsMissing &&
+            problem->problem != StoreProblem::SettingsWithoutPassword)
+            throw StoreError(problem->describe());
+        password = writeFreshStoreSettings(folder);
+        report.createdSettings = true;
+    }
     // Built under a temporary name and linked into place only when complete, so that no
-    // half-made store is ever left where the programs look for one.
-    std::string building = path + ".new-" + std::to_string(getpid());
-    unlink(building.c_str());
+    // half-made store is ever left where the programs look for one. Made for its owner only
+    // from the start, since SQLite would make it readable by all.
+    std::string building = temporaryPathFor(folder, kStoreFileName);
+    FileHandle made(::open(building.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!made.isOpen())
+        throw StoreError("cannot create " + path + ": " + std::strerror(errno));
+    if (int closeError = made.close(); closeError != 0) {
+        unlink(building.c_str());
+        throw StoreError("cannot create " + path + ": " + std::strerror(closeError));
+    }
     {
         Database database;
-        if (openKeyed(building, std::get<std::string>(password), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      database) != SQLITE_OK ||
+        if (openKeyed(building, std::get<std::string>(password), SQLITE_OPEN_READWRITE, database) != SQLITE_OK ||
             sqlite3_exec(database.handle, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
             std::string text = message(database.handle);
             unlink(building.c_str());

@@ -17,14 +17,15 @@ class Transaction;
 ///
 /// Statements are given word for word with a `?` where a value goes; the values are bound,
 /// never joined into the text, so a value holding a quote is plain data. A failing statement
-/// throws `StoreError`.
+/// throws `StoreError`; one refused because another program holds the store says so in the
+/// words of `StoreProblem::InUse`.
 class Store {
 public:
     using Values = std::initializer_list<std::string_view>;
 
     /// Opens the store of `folder` with the password from its settings file. A missing file, a
-    /// wrong password, a file that is not a store, a damaged, locked or read-only store gives an
-    /// error and leaves the file as it was.
+    /// wrong password, a file that is not a store, a damaged, locked or read-only store, or a
+    /// folder around it that cannot be written gives an error and leaves the file as it was.
     static std::variant<Store, StoreOpenError> open(const ProgramFolder& folder);
 
     Store(Store&&) noexcept;
@@ -74,8 +75,12 @@ struct StoreInitReport {
     bool createdStore = false;
 };
 
-/// Creates `data.ini` and an empty `data.mdb` with the five tables where they are missing.
-/// An existing `data.mdb` is never touched. Throws `StoreError` when a file cannot be made.
+/// Where `data.mdb` is missing, creates it empty with the five tables, keyed with the password
+/// of `data.ini`; a `data.ini` that is missing or names no password is first written anew with
+/// a fresh random password. Both files are readable by their owner only. An existing `data.mdb`
+/// is never touched, nor the `data.ini` beside it. The program folder is held meanwhile, and
+/// what an interrupted creation left there is removed first. Throws `ProgramFolderBusy` when
+/// another operation holds the folder, `StoreError` when a file cannot be made.
 StoreInitReport initializeStore(const ProgramFolder& folder);
 
 } // namespace store

@@ -1,18 +1,20 @@
 #include "StoreSettings.h"
 
 #include "FileHandle.h"
+#include "StoreInitTemporaries.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace store {
 
 namespace {
 
-// The password of the connect string that the stores of these programs were made with.
-constexpr std::string_view kOriginalPassword = "Tq5hLm2Rxe";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string trimmed(std::string_view text) {
     auto first = text.find_first_not_of(" \t\r");
@@ -20,6 +22,38 @@ std::string trimmed(std::string_view text) {
         return {};
     auto last = text.find_last_not_of(" \t\r");
     return std::string(text.substr(first, last - first + 1));
+}
+
+bool equalIgnoringCase(std::string_view text, std::string_view lowerCase) {
+    if (text.size() != lowerCase.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i])
+            return false;
+    }
+    return true;
+}
+
+/// 128 bits from the system's random source, as 32 hexadecimal digits.
+std::string randomKey() {
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t drawn = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (drawn < 0) {
+            if (errno == EINTR)
+                continue;
+            throw StoreError(std::string("cannot draw a random password for the store: ") + std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(drawn);
+    }
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += "0123456789abcdef"[byte >> 4];
+        key += "0123456789abcdef"[byte & 0xF];
+    }
+    return key;
 }
 
 } // namespace
@@ -38,6 +72,8 @@ std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder&
     if (got < 0)
         return StoreOpenError{StoreProblem::SettingsUnreadable, path, std::strerror(errno)};
     text.resize(static_cast<std::size_t>(got));
+    if (text.starts_with(kByteOrderMark))
+        text.erase(0, kByteOrderMark.size());
 
     std::string section;
     std::size_t start = 0;
@@ -52,26 +88,37 @@ std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder&
             continue;
         }
         auto equals = line.find('=');
-        if (section == "store" && equals != std::string::npos && trimmed(line.substr(0, equals)) == "password")
-            return trimmed(std::string_view(line).substr(equals + 1));
+        if (equalIgnoringCase(section, "store") && equals != std::string::npos &&
+            equalIgnoringCase(trimmed(line.substr(0, equals)), "password")) {
+            std::string password = trimmed(std::string_view(line).substr(equals + 1));
+            // An empty key would make SQLCipher keep the store unencrypted.
+            if (!password.empty())
+                return password;
+        }
     }
-    return StoreOpenError{StoreProblem::SettingsUnreadable, path, "no password in section [store]"};
+    return StoreOpenError{StoreProblem::SettingsWithoutPassword, path, "no password in section [store]"};
 }
 
-bool createStoreSettings(const ProgramFolder& folder, int& error) {
+std::string writeFreshStoreSettings(const ProgramFolder& folder) {
+    std::string password = randomKey();
     std::string path = folder.file(kSettingsFileName);
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!file.isOpen()) {
+    std::string building = temporaryPathFor(folder, kSettingsFileName);
+    FileHandle file(::open(building.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file.isOpen())
+        throw StoreError("cannot create " + path + ": " + std::strerror(errno));
+    int error = writeAll(file.fd(), "[store]\npassword=" + password + "\n");
+    // On disk before it is named: a store made with this password must never outlive it.
+    if (error == 0 && fsync(file.fd()) != 0)
         error = errno;
-        return false;
-    }
-    std::string text = "[store]\npassword=" + std::string(kOriginalPassword) + "\n";
-    error = writeAll(file.fd(), text);
     if (error == 0)
         error = file.close();
-    if (error != 0)
-        unlink(path.c_str());
-    return error == 0;
+    if (error == 0 && std::rename(building.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(building.c_str());
+        throw StoreError("cannot create " + path + ": " + std::strerror(error));
+    }
+    return password;
 }
 
 } // namespace store

@@ -3,18 +3,22 @@
 #include "ProgramFolder.h"
 #include "StoreError.h"
 
-#include <optional>
 #include <string>
 #include <variant>
 
 namespace store {
 
 /// The store's password, kept in `data.ini` beside `data.mdb` (section [store], key password)
-/// rather than in the program.
+/// rather than in the program. Section and key are matched in any case, and a byte-order mark
+/// before the first line is ignored, as other programs that edit such files write them. An
+/// empty password counts as none.
 std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder& folder);
 
-/// Creates `data.ini` with the store's original password, readable by its owner only.
-/// Gives false, with the error number in `error`, when it cannot; an existing file is kept.
-bool createStoreSettings(const ProgramFolder& folder, int& error);
+/// Writes a new `data.ini`, readable by its owner only, holding a fresh random password, and
+/// gives that password. The file is built under a temporary name and renamed into place, so that
+/// a kill leaves either the file that was there or the whole new one. It replaces any `data.ini`
+/// present: only for a folder without a store, whose `data.ini` holds no password. Throws
+/// `StoreError` when it cannot.
+std::string writeFreshStoreSettings(const ProgramFolder& folder);
 
 } // namespace store

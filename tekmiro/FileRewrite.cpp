@@ -8,6 +8,7 @@
 #include "store/FileReplacement.h"
 #include "store/LineReader.h"
 #include "store/LineWriter.h"
+#include "store/PinnedFile.h"
 
 #include <variant>
 #include <vector>
@@ -41,20 +42,31 @@ std::optional<double> insertionLine(const std::string& text) {
     return numericValue(text);
 }
 
+/// A page read whole, still open, so that its replacement goes to the very file that was read.
+struct ReadPage {
+    store::PinnedFile pinned;
+    store::LineReader reader;
+    Lines lines;
+};
+
 /// Every line of the file at `path`, as raw bytes. Reading the whole file before anything is
 /// written means a read failure leaves every file alone, and a current file that is itself the
-/// new-version scratch file is read before it is emptied.
-std::variant<Lines, store::FileError> readLines(const std::string& path) {
-    auto opened = store::LineReader::open(path);
+/// new-version scratch file is read before it is emptied. A link is not followed.
+std::variant<ReadPage, store::FileError> readLines(const std::string& path) {
+    store::FolderOpener folders;
+    auto opened = store::openPinned(path, folders);
     if (auto* error = std::get_if<store::FileError>(&opened))
         return *error;
-    auto& reader = std::get<store::LineReader>(opened);
-    Lines lines;
-    while (!reader.atEnd())
-        reader.readLine(lines.emplace_back());
-    if (reader.error() != 0)
-        return store::FileError{path, reader.error()};
-    return lines;
+    auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
+    auto adopted = store::LineReader::adopt(std::move(file), path);
+    if (auto* error = std::get_if<store::FileError>(&adopted))
+        return *error;
+    ReadPage page{std::move(pinned), std::move(std::get<store::LineReader>(adopted)), {}};
+    while (!page.reader.atEnd())
+        page.reader.readLine(page.lines.emplace_back());
+    if (page.reader.error() != 0)
+        return store::FileError{path, page.reader.error()};
+    return page;
 }
 
 /// The texts of an update in code page 932, checked before anything is written.
@@ -147,7 +159,8 @@ std::string RewriteRefusal::message() const {
     return {};
 }
 
-FileRewrite::FileRewrite(ScratchFiles scratch) : scratch_(std::move(scratch)) {}
+FileRewrite::FileRewrite(ScratchFiles scratch)
+    : scratch_(std::move(scratch)), temporaryNames_(scratch_.programFolder) {}
 
 std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settings, const std::string& path) const {
     using Kind = RewriteRefusal::Kind;
@@ -182,7 +195,8 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
     auto read = readLines(path);
     if (auto* error = std::get_if<store::FileError>(&read))
         return fileRefusal(Kind::FileUnreadable, *error);
-    const Lines& old = std::get<Lines>(read);
+    auto& page = std::get<ReadPage>(read);
+    const Lines& old = page.lines;
 
     auto created = store::LineWriter::create(scratch_.newVersion);
     if (auto* error = std::get_if<store::FileError>(&created))
@@ -211,7 +225,7 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
     if (auto failure = writer.close())
         return fileRefusal(Kind::ScratchNotWritable, *failure);
 
-    if (auto failure = store::copyOver(scratch_.newVersion, path))
+    if (auto failure = store::copyOver(scratch_.newVersion, page.pinned, page.reader.fd(), temporaryNames_))
         return RewriteRefusal{Kind::FileNotReplaced, Option::Title, 0, path, failure->error};
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include "RewriteSettings.h"
 #include "ScratchFiles.h"
 
+#include "store/TemporaryNames.h"
+
 #include <optional>
 #include <string>
 
@@ -50,6 +52,7 @@ public:
 
 private:
     ScratchFiles scratch_;
+    mutable store::TemporaryNames temporaryNames_;
 };
 
 } // namespace tekmiro

@@ -5,6 +5,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
+#include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -99,8 +100,8 @@ void Form1::WindowMessages::message(const std::string& text) {
 }
 
 Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
-    : dialogs_(dialogs), messages_(this, dialogs), stepper_(store, programFolder, messages_),
-      guard_(this, dialogs, QString()) {
+    : dialogs_(dialogs), programFolder_(programFolder), messages_(this, dialogs),
+      stepper_(store, programFolder, messages_), guard_(this, dialogs, QString()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tekmiro\u3000Ver1.00"));
     setFont(gothicFont(9));
@@ -205,6 +206,9 @@ void Form1::Command3_Click() {
 }
 
 void Form1::Command4_Click() {
+    auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, QString());
+    if (!held)
+        return;
     WaitCursor waiting;
     stepper_.execute(Label2->text().toStdString());
     if (stepper_.state() == SteppingState::OnFile)
@@ -226,6 +230,9 @@ void Form1::Command5_Click() {
 }
 
 void Form1::Command2_Click() {
+    auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, QString());
+    if (!held)
+        return;
     WaitCursor waiting;
     const auto before = stepper_.currentFile();
     stepper_.update(rewriteSettings());

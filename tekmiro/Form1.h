@@ -79,6 +79,7 @@ private:
     void renewal();
 
     platform::Dialogs& dialogs_;
+    const store::ProgramFolder& programFolder_;
     WindowMessages messages_;
     FileStepper stepper_;
     platform::HandlerGuard guard_;

@@ -3,7 +3,8 @@
 namespace tekmiro {
 
 ScratchFiles ScratchFiles::in(const store::ProgramFolder& programFolder) {
-    return {programFolder.file("dam1.dat"), programFolder.file("dam2.dat"), programFolder.file("sum.html")};
+    return {programFolder.file("dam1.dat"), programFolder.file("dam2.dat"), programFolder.file("sum.html"),
+            programFolder};
 }
 
 } // namespace tekmiro

@@ -12,6 +12,7 @@ struct ScratchFiles {
     std::string block1;     ///< dam1.dat: the lines of block 1
     std::string block2;     ///< dam2.dat: the lines of block 2
     std::string newVersion; ///< sum.html: the new version of the current file
+    store::ProgramFolder programFolder;
 
     static ScratchFiles in(const store::ProgramFolder& programFolder);
 };

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     const store::ProgramFolder programFolder = store::ProgramFolder::ofRunningProgram();
     if (argc > 1) {
         if (argc == 2 && std::string(argv[1]) == "--init-store")
-            return store::runInitStoreCommand(programFolder, std::cout, std::cerr);
+            return store::runInitStoreCommand("tekmiro", programFolder, std::cout, std::cerr);
         std::cerr << "Usage: tekmiro [--init-store]\n";
         return 2;
     }

@@ -114,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<std::string> lines = fuzz::referenceFileLines(bytes);
     for (const std::string& line : lines) {
+        // The rewrite reads no more of a line than the longest line that can match a code.
+        if (isCode(line, startCode) && line.size() > blocks.start.longestMatchingLine())
+            fuzz::fail("the start code " + fuzz::shown(startCode) + " is matched by a line longer than its " +
+                       std::to_string(blocks.start.longestMatchingLine()) + " bytes: " + fuzz::shown(line));
+        if (isCode(line, endCode) && line.size() > blocks.end.longestMatchingLine())
+            fuzz::fail("the end code " + fuzz::shown(endCode) + " is matched by a line longer than its " +
+                       std::to_string(blocks.end.longestMatchingLine()) + " bytes: " + fuzz::shown(line));
         if (blocks.start.matches(line) != isCode(line, startCode))
             fuzz::fail("LineMatcher(" + fuzz::shown(startCode) + ").matches(" + fuzz::shown(line) + ") is " +
                        (isCode(line, startCode) ? "false" : "true") + ", the line decodes to " +

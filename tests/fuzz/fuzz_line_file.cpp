@@ -1,5 +1,6 @@
-// Reading a file line by line and writing every line back gives the same bytes with each line
-// end made CR LF (a missing last one added), and the lines are those of the reading rule.
+// Reading a file line by line, whole or in pieces, and writing every line back gives the same
+// bytes with each line end made CR LF (a missing last one added), and the lines are those of the
+// reading rule.
 
 #include "FuzzSupport.h"
 
@@ -27,6 +28,33 @@ std::vector<std::string> readAll(store::LineReader& reader, std::size_t fileSize
     return lines;
 }
 
+/// Every line left, read in pieces of at most `limit` bytes and joined; each piece but a line's
+/// last is full, and a last piece is empty only for an empty line.
+std::vector<std::string> readAllInPieces(store::LineReader& reader, std::size_t limit, std::size_t fileSize,
+                                         std::string_view when) {
+    std::vector<std::string> lines;
+    std::size_t taken = 0;
+    std::string piece;
+    while (!reader.atEnd()) {
+        std::string& line = lines.emplace_back();
+        bool ended = false;
+        while (!ended) {
+            ended = reader.readLinePiece(piece, limit);
+            if (piece.size() > limit || (!ended && piece.size() != limit) || (ended && piece.empty() && !line.empty()))
+                fuzz::fail("a piece of " + std::to_string(piece.size()) + " bytes, " +
+                           (ended ? "the last" : "not the last") + " of line " + std::to_string(lines.size()) +
+                           ", in pieces of " + std::to_string(limit) + " " + std::string(when));
+            line += piece;
+        }
+        taken += std::max<std::size_t>(line.size(), 1);
+        if (taken > fileSize)
+            fuzz::fail("the reader gives more than the file's " + std::to_string(fileSize) + " bytes in pieces of " +
+                       std::to_string(limit) + " " + std::string(when) + ": line " + std::to_string(lines.size()) +
+                       " is " + fuzz::shown(line));
+    }
+    return lines;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Some inputs put their bytes just after a filler that nearly fills the reader's first
     // chunk, so that a CR LF may be cut in two.
     std::uint8_t shape = input.byte();
-    std::size_t firstFew = input.byte() % 16; // lines read before the second rewind
+    std::uint8_t counts = input.byte();
+    std::size_t firstFew = counts % 16;                       // lines read before the second rewind
+    std::size_t pieceLimit = std::size_t{1} << (counts / 16); // bytes of a line read at a time, 1 to 32 KiB
     std::string bytes = fuzz::pageOf(shape, input.rest());
     fuzz::writeFile(source, bytes);
     const std::vector<std::string> expected = fuzz::referenceFileLines(bytes);
@@ -77,6 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again != expected)
         fuzz::fail("lines read after a rewind after " + std::to_string(firstFew) +
                    " lines: " + fuzz::difference(again, expected));
+
+    // Read in pieces, from the start and after a rewind at the end, the lines are the same.
+    fuzz::check(reader.rewind(), "a regular file rewinds after the whole file");
+    std::vector<std::string> pieced = readAllInPieces(reader, pieceLimit, bytes.size(), "from the start");
+    if (pieced != expected)
+        fuzz::fail("lines read in pieces of " + std::to_string(pieceLimit) + ": " + fuzz::difference(pieced, expected));
+    fuzz::check(reader.rewind(), "a regular file rewinds after reading in pieces");
+    pieced = readAllInPieces(reader, pieceLimit, bytes.size(), "after a rewind");
+    if (pieced != expected)
+        fuzz::fail("lines read in pieces of " + std::to_string(pieceLimit) +
+                   " after a rewind: " + fuzz::difference(pieced, expected));
 
     return 0;
 }

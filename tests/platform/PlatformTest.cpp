@@ -1,3 +1,4 @@
+#include "support/AsUser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "support/WindowTestWorld.h"
@@ -8,11 +9,17 @@
 #include "platform/RichTextBox.h"
 #include "platform/StoreStartup.h"
 
+#include "store/ProgramFolderLock.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 using namespace testing_support;
 
@@ -187,12 +194,45 @@ private slots:
         QVERIFY(exists(folder.at("data.mdb")) && exists(folder.at("data.ini")));
     }
 
+    void noStoreIsMadeWhileAnotherOperationHoldsTheFolder() {
+        TempFolder folder;
+        store::ProgramFolder programFolder(folder.path());
+        auto held = store::ProgramFolderLock::acquire(programFolder);
+        QVERIFY(std::holds_alternative<store::ProgramFolderLock>(held));
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        QVERIFY(!platform::openStoreAtStart(programFolder, dialogs));
+        QVERIFY(!exists(folder.at("data.mdb")) && !exists(folder.at("data.ini")));
+        const QString said = dialogs.messages.back().text;
+        QVERIFY2(said.contains(QString::fromStdString(folder.path())) && said.contains(QStringLiteral("実行中")),
+                 qPrintable(said));
+    }
+
+    void aProgramFolderThatCannotBeWrittenIsNamedAtStart() {
+        if (!runningAsRoot())
+            QSKIP("needs root to drop to an ordinary user");
+        TempFolder folder;
+        store::ProgramFolder programFolder(folder.path());
+        store::initializeStore(programFolder);
+        const QString folderPath = QString::fromStdString(std::filesystem::canonical(folder.path()).string());
+        giveToNobody(folder.path());
+        chmod(folder.path().c_str(), 0555);
+        int result = runAsNobody([&] {
+            ScriptedDialogs dialogs;
+            if (platform::openStoreAtStart(programFolder, dialogs) || dialogs.messages.size() != 1)
+                return 1;
+            const QString said = dialogs.messages[0].text;
+            return said.contains(folderPath) && said.contains(QStringLiteral("書き込めない")) ? 0 : 2;
+        });
+        QCOMPARE(result, 0);
+    }
+
     void aStoreThatCannotBeOpenedIsNamedAndLeftAsItWas_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("emptied");
         QTest::addColumn<QString>("says");
         QTest::newRow("wrong password") << "not the one" << false << "パスワードが違うか";
-        QTest::newRow("emptied store") << "Tq5hLm2Rxe" << true << "壊れています";
+        QTest::newRow("emptied store") << "any password" << true << "壊れています";
     }
 
     void aStoreThatCannotBeOpenedIsNamedAndLeftAsItWas() {

@@ -85,11 +85,35 @@ TEST_F(CommandLineTest, aBatchRunGoesOnAfterARefusalAndSaysSo) {
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\n\r\n<!-- end -->\r\n");
 }
 
+struct ForeignByteCase {
+    std::string contentFile;
+    std::string named;
+};
+
+class ForeignContentByte : public CommandLineTest, public testing::WithParamInterface<ForeignByteCase> {};
+
+TEST_P(ForeignContentByte, isNamedWithItsLineAndColumnAndNothingIsChanged) {
+    const std::string old = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    std::string page = tree_.write("site/page.html", old);
+    std::string content = program_.write("content.txt", GetParam().contentFile);
+    storeList("list", "site", content);
+    EXPECT_EQ(command({"--run-list", "list"}), sorvane::kExitRefused);
+    EXPECT_EQ(err_.str(), "nothing was changed: the content file " + content + " holds the byte " + GetParam().named +
+                              ", which is not code page 932\n");
+    EXPECT_EQ(readBytes(page), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignContentByte,
+                         testing::Values(ForeignByteCase{"ok\r\nab\x80", "0x80 at line 2, column 3"},
+                                         ForeignByteCase{"\xa0", "0xA0 at line 1, column 1"},
+                                         ForeignByteCase{"\x93\xfa\xfd\r\n", "0xFD at line 1, column 3"},
+                                         ForeignByteCase{"a\rb\rlead at end \x82", "0x82 at line 3, column 13"}));
+
 TEST_F(CommandLineTest, aStoreThatCannotBeOpenedIsAUsageErrorNamingTheFile) {
     EXPECT_EQ(command({"--run-list", "x"}), sorvane::kExitUsage);
     EXPECT_NE(err_.str().find(program_.at("data.mdb")), std::string::npos);
     program_.write("data.mdb", "not a store");
-    program_.write("data.ini", "[store]\npassword=Tq5hLm2Rxe\n");
+    program_.write("data.ini", "[store]\npassword=0123456789abcdef0123456789abcdef\n");
     EXPECT_EQ(command({"--run-list", "x"}), sorvane::kExitUsage);
     EXPECT_EQ(readBytes(program_.at("data.mdb")), "not a store");
 }

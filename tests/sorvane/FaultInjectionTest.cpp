@@ -1,6 +1,7 @@
 #include "StoredList.h"
 
 #include "support/AsUser.h"
+#include "support/HeldFolder.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
@@ -80,7 +81,8 @@ std::map<std::string, std::string> contentsBelow(const std::string& root) {
 void expectStoreIntact(const store::ProgramFolder& programFolder, const std::string& list) {
     auto opened = store::Store::open(programFolder);
     ASSERT_TRUE(std::holds_alternative<store::Store>(opened)) << std::get<store::StoreOpenError>(opened).describe();
-    auto& cursor = std::get<store::Store>(opened).OpenRecordset("SELECT 開始,終了 FROM リスト WHERE 名称 = ? ;", {list});
+    auto& cursor =
+        std::get<store::Store>(opened).OpenRecordset("SELECT 開始,終了 FROM リスト WHERE 名称 = ? ;", {list});
     ASSERT_FALSE(cursor.Eof());
     EXPECT_EQ(cursor.text(0), "<!-- start -->");
     EXPECT_EQ(cursor.text(1), "<!-- end -->");
@@ -114,7 +116,7 @@ struct PermissionFault {
     const char* name;
     const char* faulty; ///< the file or folder of the tree that loses a permission
     mode_t mode;
-    const char* named;  ///< what the message names, inside the tree
+    const char* named; ///< what the message names, inside the tree
     const char* says;
 };
 
@@ -191,8 +193,10 @@ TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) 
             tree.write(std::string(folder) + "/page.html", kOldPage);
         std::ostringstream out, err;
         VanishingSink sink(out, err, handledBefore, tree.at(gone));
-        sorvane::ReplacementRun run(store, programFolder, sink);
-        EXPECT_TRUE(run.renewal({"<!-- start -->", "<!-- end -->", "new\r\n", "html", {{tree.path() + "/", "含む"}}}));
+        auto held = holdProgramFolder(programFolder);
+        sorvane::ReplacementRun run(store, programFolder, held, sink);
+        EXPECT_TRUE(run.renewal(
+            {"<!-- start -->", "<!-- end -->", "new\r\n", "html", {{tree.path() + "/", "含む"}}, std::nullopt}));
 
         EXPECT_EQ(err.str(), "not updated, cannot read " + tree.at(gone) + ": No such file or directory\n") << gone;
         EXPECT_FALSE(exists(tree.at(gone))) << gone;
@@ -245,9 +249,8 @@ TEST(DiskFull, filesThatNoLongerFitAreNamedAndLeftWholeAndTheStoreIsIntact) {
         EXPECT_TRUE(isNew || bytes == page(n, "old\r\n")) << path << " is garbled";
         updated += isNew ? 1 : 0;
         if (!isNew) {
-            EXPECT_NE(outcome.err.find("cannot replace " + path + ": " + cause), std::string::npos)
-                << path << "\n"
-                << outcome.err;
+            EXPECT_NE(outcome.err.find("cannot replace " + path + ": " + cause), std::string::npos) << path << "\n"
+                                                                                                    << outcome.err;
             ++named;
         }
     }

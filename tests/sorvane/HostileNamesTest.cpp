@@ -17,12 +17,7 @@ const std::string kNewPage = "<!-- start -->\r\nnew\r\n\r\n<!-- end -->\r\n";
 
 // Each is a list name, a batch name, a folder name and (with ".html") a file name at once.
 const std::vector<std::string> kNames = {
-    "o'neil's \"quoted\" list",
-    "x'); DROP TABLE リスト; --",
-    "100% _of_ it",
-    "two\nlines",
-    "-n",
-    "--help",
+    "o'neil's \"quoted\" list", "x'); DROP TABLE リスト; --", "100% _of_ it", "two\nlines", "-n", "--help",
     "한국어 🙂 ¥",
     "\x93\xfa\x96\x7b", // 日本 in code page 932: bytes that are not UTF-8
 };
@@ -68,18 +63,20 @@ TEST_F(HostileNamesTest, goThroughTheStoreAndTheCommandLineAsPlainData) {
     auto& store = std::get<store::Store>(opened);
     for (const std::string& name : kNames) {
         for (const char* table : {"リスト", "フォルダ", "一括", "組"}) {
-            auto& rows = store.OpenRecordset(std::string("SELECT COUNT(*) FROM ") + table + " WHERE 名称 = ? ;", {name});
+            auto& rows =
+                store.OpenRecordset(std::string("SELECT COUNT(*) FROM ") + table + " WHERE 名称 = ? ;", {name});
             EXPECT_EQ(rows.text(0), "1") << table << " " << name;
         }
     }
 }
 
-TEST_F(HostileNamesTest, aNameThatIsNotStoredIsNamedBackUnchanged) {
-    const std::string unknown = "'; DELETE FROM リスト; --\n%";
+TEST_F(HostileNamesTest, aNameThatIsNotStoredIsNamedBackEscaped) {
+    const std::string unknown = "'; DELETE FROM リスト; --\n%\x1b[2J";
+    const std::string shown = "\"'; DELETE FROM リスト; --\\n%\\x1b[2J\"";
     EXPECT_EQ(command({"--run-list", unknown}), sorvane::kExitUsage);
-    EXPECT_NE(err_.str().find("\"" + unknown + "\""), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(shown), std::string::npos) << err_.str();
     EXPECT_EQ(command({"--run-batch", unknown}), sorvane::kExitUsage);
-    EXPECT_NE(err_.str().find("\"" + unknown + "\""), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find(shown), std::string::npos) << err_.str();
     auto opened = store::Store::open(program_folder_);
     EXPECT_EQ(std::get<store::Store>(opened).OpenRecordset("SELECT COUNT(*) FROM リスト ;").text(0),
               std::to_string(kNames.size()));

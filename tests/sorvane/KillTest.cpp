@@ -49,8 +49,9 @@ protected:
         store::initializeStore(folder);
         auto opened = store::Store::open(folder);
         auto& store = std::get<store::Store>(opened);
-        store.Execute("INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html','<!-- s -->','<!-- e -->',?) ;",
-                      {"list", program_.write("content.txt", "\x90\x56\x82\xb5\x82\xa2\r\nnew\r\n")});
+        store.Execute(
+            "INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html','<!-- s -->','<!-- e -->',?) ;",
+            {"list", program_.write("content.txt", "\x90\x56\x82\xb5\x82\xa2\r\nnew\r\n")});
         store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES('list',?,'含む') ;", {tree_.path() + "/"});
     }
 
@@ -144,11 +145,13 @@ TEST_F(KillTest, aKillAtAnyMomentLeavesEveryFileWholeAndASecondRunFinishes) {
     RecordProperty("killsThatInterrupted", interrupted);
     RecordProperty("pagesUpdatedWhenKilled", updatedWhenKilled);
 
+    // The second run also takes away any temporary file that a kill left between naming it and
+    // putting it in place.
     ASSERT_EQ(finish(start()), 0);
     EXPECT_EQ(countNewPages(), kFiles / 2);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(tree_.path())) {
         std::string file = entry.path().filename().string();
-        EXPECT_TRUE(entry.is_directory() || file.ends_with(".html") || file.front() == '.') << file;
+        EXPECT_TRUE(entry.is_directory() || file.ends_with(".html")) << file;
     }
 }
 

@@ -1,6 +1,10 @@
 #include "sorvane/LineMatcher.h"
 
+#include "store/Cp932.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -26,6 +30,46 @@ TEST(LineMatcher, aCodeThatCodePage932CannotHoldMatchesNoFileLine) {
     sorvane::LineMatcher code("¥");
     EXPECT_FALSE(code.matches("\\"));
     EXPECT_FALSE(code.matches("\x80"));
+}
+
+TEST(LineMatcher, aLineAtTheLongestMatchingLengthStillMatches) {
+    struct Case {
+        std::string code;
+        std::string line; ///< a matching line of two-byte characters only
+    };
+    for (const Case& c : {Case{"", ""}, Case{"＜開始＞", "\x81\x83\x8a\x4a\x8e\x6e\x81\x84"},
+                          Case{"\xEF\xBF\xBD\xEF\xBF\xBD", "\x85\x40\x85\x40"}, // pairs code page 932 leaves empty
+                          Case{"≒纊", "\x87\x90\xed\x40"}}) {
+        sorvane::LineMatcher matcher(c.code);
+        EXPECT_EQ(matcher.longestMatchingLine(), c.line.size()) << c.code;
+        EXPECT_TRUE(matcher.matches(c.line)) << c.code;
+    }
+    EXPECT_EQ(sorvane::LineMatcher("<!-- start -->").longestMatchingLine(), 28u);
+}
+
+// No line is longer than the longest matching line of the text it decodes to: every byte and
+// every pair of bytes, and many longer lines heavy in lead and trail bytes.
+TEST(LineMatcher, noMatchingLineIsLongerThanTheLongestMatchingLength) {
+    auto check = [](const std::string& line) {
+        sorvane::LineMatcher matcher(store::Cp932::table().decode(line));
+        EXPECT_TRUE(matcher.matches(line));
+        EXPECT_LE(line.size(), matcher.longestMatchingLine()) << testing::PrintToString(line);
+    };
+    for (int first = 0; first < 256; ++first) {
+        check(std::string(1, static_cast<char>(first)));
+        for (int second = 0; second < 256; ++second)
+            check({static_cast<char>(first), static_cast<char>(second)});
+    }
+    std::mt19937 random(932);
+    std::uniform_int_distribution<int> length(3, 40);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<int> leadOrTrail(0x40, 0xFC);
+    for (int i = 0; i < 20000; ++i) {
+        std::string line(static_cast<std::size_t>(length(random)), '\0');
+        for (char& byte : line)
+            byte = static_cast<char>(i % 2 == 0 ? anyByte(random) : leadOrTrail(random));
+        check(line);
+    }
 }
 
 } // namespace

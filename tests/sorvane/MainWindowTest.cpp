@@ -1,3 +1,4 @@
+#include "support/HeldFolder.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -324,6 +325,29 @@ private slots:
         QCOMPARE(window_->ProgressBar1->maximum(), 2);
         QCOMPARE(window_->ProgressBar1->value(), 2);
         saveScreenshot(window_.get(), QStringLiteral("sorvane-main-after-update"));
+    }
+
+    void updateWhileAnotherOperationHoldsTheProgramFolderChangesNothing() {
+        const std::string old = "<!-- s -->\r\nold\r\n<!-- e -->\r\n";
+        std::string page = world_->tree.write("site/page.html", old);
+        storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"site", world_->tree.path() + "/site/", "含む"});
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("site"));
+        {
+            auto other = holdProgramFolder(world_->programFolder);
+            QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        }
+        QCOMPARE(world_->dialogs.messages.size(), 1u);
+        QVERIFY(world_->dialogs.messages[0].text.startsWith(QStringLiteral("別の処理が実行中です")));
+        QCOMPARE(readBytes(page), old);
+
+        world_->dialogs.messages.clear();
+        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages.back(),
+                 (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
+        QVERIFY(readBytes(page) != old);
     }
 
     void theBatchWindowOpensAtTheMainWindowAndDisablesItUntilClosed() {

@@ -1,6 +1,7 @@
 #include "RecordingRunSink.h"
 
 #include "support/AsUser.h"
+#include "support/HeldFolder.h"
 #include "support/TempFolder.h"
 
 #include "sorvane/ReplacementRun.h"
@@ -23,11 +24,13 @@ protected:
     }
 
     sorvane::ListSettings settings(std::string content = "new") const {
-        return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}}};
+        return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}},
+                std::nullopt};
     }
 
     bool run(const sorvane::ListSettings& list) {
-        sorvane::ReplacementRun run(store_, program_folder_, sink_);
+        auto held = holdProgramFolder(program_folder_);
+        sorvane::ReplacementRun run(store_, program_folder_, held, sink_);
         return run.renewal(list);
     }
 
@@ -212,7 +215,8 @@ TEST_F(ReplacementRunTest, filesThatCannotBeReadOrReplacedAreNamedAndTheOthersUp
         auto opened = store::Store::open(program_folder_);
         auto& store = std::get<store::Store>(opened);
         RecordingRunSink sink;
-        sorvane::ReplacementRun run(store, program_folder_, sink);
+        auto held = holdProgramFolder(program_folder_);
+        sorvane::ReplacementRun run(store, program_folder_, held, sink);
         if (!run.renewal(settings()) || sink.reportedProblems.size() != 2)
             return 1;
         const auto& problems = sink.reportedProblems;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -20,18 +23,54 @@ std::size_t entriesIn(const std::string& folder) {
     return count;
 }
 
+/// A file opened as a run opens it, ready to be replaced.
+class OpenedTarget {
+public:
+    explicit OpenedTarget(const std::string& path, const std::string& programFolder = "/nonexistent/program")
+        : names_(store::ProgramFolder(programFolder)) {
+        auto opened = store::openPinned(path, folders_);
+        if (auto* error = std::get_if<store::FileError>(&opened))
+            error_ = error->error;
+        else
+            opened_ = std::move(std::get<store::OpenedPinnedFile>(opened));
+    }
+
+    int openError() const { return error_; }
+
+    std::variant<store::FileReplacement, store::FileError> begin() {
+        return store::FileReplacement::begin(opened_->pinned, opened_->file.fd(), names_);
+    }
+
+    std::optional<store::FileError> copyFrom(const std::string& source) {
+        return store::copyOver(source, opened_->pinned, opened_->file.fd(), names_);
+    }
+
+    /// Replaces the content by `line`; gives the failure, if any.
+    std::optional<store::FileError> replaceBy(const std::string& line) {
+        auto begun = begin();
+        if (auto* error = std::get_if<store::FileError>(&begun))
+            return *error;
+        auto& replacement = std::get<store::FileReplacement>(begun);
+        replacement.writer().writeLine(line);
+        return replacement.commit();
+    }
+
+private:
+    store::FolderOpener folders_;
+    store::TemporaryNames names_;
+    std::optional<store::OpenedPinnedFile> opened_;
+    int error_ = 0;
+};
+
 TEST(FileReplacement, replacesTheContentAndKeepsThePermissionBits) {
     TempFolder folder;
     std::string target = folder.write("page.html", "old\r\n");
-    chmod(target.c_str(), 0640);
-    auto begun = store::FileReplacement::begin(target);
-    auto& replacement = std::get<store::FileReplacement>(begun);
-    replacement.writer().writeLine("new");
-    EXPECT_FALSE(replacement.commit());
+    chmod(target.c_str(), 02640);
+    EXPECT_FALSE(OpenedTarget(target).replaceBy("new"));
     EXPECT_EQ(readBytes(target), "new\r\n");
     struct stat status {};
     stat(target.c_str(), &status);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_mode & 07777, 02640u);
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
@@ -39,36 +78,89 @@ TEST(FileReplacement, withoutCommitTheTargetStaysAndNothingIsLeftBehind) {
     TempFolder folder;
     std::string target = folder.write("page.html", "old\r\n");
     {
-        auto begun = store::FileReplacement::begin(target);
+        OpenedTarget opened(target);
+        auto begun = opened.begin();
         std::get<store::FileReplacement>(begun).writer().writeLine("half written");
     }
     EXPECT_EQ(readBytes(target), "old\r\n");
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
-TEST(FileReplacement, followsASymbolicLinkToTheRealFile) {
+TEST(FileReplacement, aSymbolicLinkIsNotOpened) {
     TempFolder folder;
     std::string real = folder.write("real/page.html", "old\r\n");
     std::string link = folder.at("link.html");
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    auto begun = store::FileReplacement::begin(link);
-    auto& replacement = std::get<store::FileReplacement>(begun);
-    replacement.writer().writeLine("new");
-    EXPECT_FALSE(replacement.commit());
-    struct stat status {};
-    lstat(link.c_str(), &status);
-    EXPECT_TRUE(S_ISLNK(status.st_mode));
-    EXPECT_EQ(readBytes(real), "new\r\n");
+    EXPECT_EQ(OpenedTarget(link).openError(), ELOOP);
+    EXPECT_EQ(readBytes(real), "old\r\n");
 }
 
-TEST(FileReplacement, copyOverLeavesTheSourceAndCreatesAMissingTarget) {
+TEST(FileReplacement, aFileSwappedForALinkAfterItWasOpenedIsLeftAndTheLinkedFileKeepsItsContent) {
+    TempFolder folder;
+    std::string page = folder.write("site/page.html", "old\r\n");
+    std::string outside = folder.write("outside/secret.conf", "secret\n");
+    OpenedTarget opened(page);
+    auto begun = opened.begin();
+    auto& replacement = std::get<store::FileReplacement>(begun);
+    replacement.writer().writeLine("new");
+    std::string swap = folder.at("site/swap");
+    ASSERT_EQ(symlink(outside.c_str(), swap.c_str()), 0);
+    ASSERT_EQ(rename(swap.c_str(), page.c_str()), 0);
+
+    auto failure = replacement.commit();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->error, store::kFileSwapped);
+    EXPECT_EQ(failure->path, page);
+    EXPECT_EQ(readBytes(outside), "secret\n");
+    struct stat status {};
+    ASSERT_EQ(lstat(page.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(entriesIn(folder.at("site")), 1u);
+}
+
+TEST(FileReplacement, aNameOfTheLongestLengthIsReplaced) {
+    TempFolder folder;
+    std::string name(250, 'n');
+    std::string target = folder.write(name + ".html", "old\r\n");
+    EXPECT_FALSE(OpenedTarget(target).replaceBy("new"));
+    EXPECT_EQ(readBytes(target), "new\r\n");
+}
+
+TEST(FileReplacement, theAccessControlListAndUserAttributesAreCarriedOver) {
+    TempFolder folder;
+    std::string target = folder.write("page.html", "old\r\n");
+    chmod(target.c_str(), 0660);
+    // An access control list of owner rw, user 65534 rw, group rw, mask rw, others none.
+    const unsigned char acl[] = {2,    0, 0, 0,                          // version
+                                 1,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // owner
+                                 2,    0, 6, 0, 0xfe, 0xff, 0,    0,     // user 65534
+                                 4,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // group
+                                 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // mask
+                                 0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}; // others
+    if (setxattr(target.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0 ||
+        setxattr(target.c_str(), "user.origin", "cms", 3, 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no access control lists or user attributes: "
+                     << std::strerror(errno);
+
+    EXPECT_FALSE(OpenedTarget(target).replaceBy("new"));
+    EXPECT_EQ(readBytes(target), "new\r\n");
+    char value[256];
+    ssize_t size = getxattr(target.c_str(), "system.posix_acl_access", value, sizeof value);
+    ASSERT_EQ(size, static_cast<ssize_t>(sizeof acl));
+    EXPECT_EQ(std::string(value, sizeof acl), std::string(reinterpret_cast<const char*>(acl), sizeof acl));
+    size = getxattr(target.c_str(), "user.origin", value, sizeof value);
+    EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), "cms");
+    struct stat status {};
+    stat(target.c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0660u);
+}
+
+TEST(FileReplacement, copyOverLeavesTheSource) {
     TempFolder folder;
     std::string source = folder.write("sum.html", "a\r\nb\r\n");
     std::string existing = folder.write("page.html", "old");
-    EXPECT_FALSE(store::copyOver(source, existing));
-    EXPECT_FALSE(store::copyOver(source, folder.at("fresh.html")));
+    EXPECT_FALSE(OpenedTarget(existing).copyFrom(source));
     EXPECT_EQ(readBytes(existing), "a\r\nb\r\n");
-    EXPECT_EQ(readBytes(folder.at("fresh.html")), "a\r\nb\r\n");
     EXPECT_EQ(readBytes(source), "a\r\nb\r\n");
 }
 
@@ -83,15 +175,28 @@ TEST(FileReplacement, aReadOnlyFileOrFolderIsRefusedAndLeftAsItWas) {
     chmod(folder.at("locked").c_str(), 0555);
     for (const std::string& target : {readOnlyFile, inLockedFolder}) {
         int result = runAsNobody([&] {
-            auto begun = store::FileReplacement::begin(target);
-            if (auto* error = std::get_if<store::FileError>(&begun))
-                return error->error == EACCES ? 0 : 2;
-            return std::get<store::FileReplacement>(begun).commit() ? 0 : 1;
+            auto failure = OpenedTarget(target).replaceBy("new");
+            return failure && failure->error == EACCES ? 0 : 1;
         });
         EXPECT_EQ(result, 0) << target;
         EXPECT_EQ(readBytes(target), "old\r\n");
     }
     EXPECT_EQ(entriesIn(folder.at("locked")), 1u);
+}
+
+TEST(TemporaryNames, haveOneShortLengthAndTellTheirOwner) {
+    store::TemporaryNames mine(store::ProgramFolder("/opt/sorvane"));
+    store::TemporaryNames theirs(store::ProgramFolder("/opt/other"));
+    std::string first = mine.next();
+    std::string second = mine.next();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.size(), theirs.next().size());
+    EXPECT_LT(first.size(), 32u);
+    EXPECT_TRUE(store::TemporaryNames::isTemporary(first));
+    EXPECT_TRUE(mine.isOwn(first));
+    EXPECT_FALSE(theirs.isOwn(first));
+    for (const char* name : {".~", "page.html", ".page.html.1234-abc", ".~0123456789abcdef01234g"})
+        EXPECT_FALSE(store::TemporaryNames::isTemporary(name)) << name;
 }
 
 } // namespace

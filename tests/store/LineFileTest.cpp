@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 using testing_support::readBytes;
 using testing_support::TempFolder;
 
@@ -20,6 +22,31 @@ std::vector<std::string> readAllLines(const std::string& path) {
     while (!reader.atEnd()) {
         reader.readLine(line);
         lines.push_back(line);
+    }
+    EXPECT_EQ(reader.error(), 0);
+    return lines;
+}
+
+/// Every line left, each read a piece of at most `limit` bytes at a time and the pieces joined.
+/// Every piece but a line's last is full, and the last is empty only for an empty line, so a
+/// line of at most `limit` bytes comes in one piece. Stops after `mostLines`, so that a reader
+/// that never ends fails instead of hanging.
+std::vector<std::string> readAllLinesInPieces(store::LineReader& reader, std::size_t limit, std::size_t mostLines) {
+    std::vector<std::string> lines;
+    std::string piece;
+    while (!reader.atEnd() && lines.size() < mostLines) {
+        std::string& line = lines.emplace_back();
+        bool ended = false;
+        while (!ended) {
+            ended = reader.readLinePiece(piece, limit);
+            EXPECT_LE(piece.size(), limit);
+            if (!ended) {
+                EXPECT_EQ(piece.size(), limit);
+            } else if (piece.empty()) {
+                EXPECT_EQ(line, "");
+            }
+            line += piece;
+        }
     }
     EXPECT_EQ(reader.error(), 0);
     return lines;
@@ -82,6 +109,32 @@ TEST(LineReading, readsTheSameLinesAgainAfterARewind) {
     }
 }
 
+TEST(LineReading, piecesOfAnySizeJoinToTheLinesAlsoAfterARewind) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    const std::string longLine(300 * 1024, 'x');
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"shapes", "a\r\nb\rc\nd\r\r\n\r\nlast"},
+        {"longLines", longLine + "\r\nshort\r" + longLine},
+        {"crLfAcrossTheChunkEnd", std::string(kChunk - 1, 'y') + "\r\nsecond\r\n"},
+        {"crLfAfterAFullChunk", std::string(kChunk, 'z') + "\r\nsecond"},
+        {"oneChunkNoLineEnd", "first\r\nlast"},
+    };
+    TempFolder folder;
+    for (const auto& [name, bytes] : files) {
+        std::string path = folder.write(name, bytes);
+        const std::vector<std::string> whole = readAllLines(path);
+        for (std::size_t limit : {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{5}, kChunk - 1, kChunk,
+                                  std::size_t{1} << 20}) {
+            auto opened = store::LineReader::open(path);
+            auto& reader = std::get<store::LineReader>(opened);
+            EXPECT_EQ(readAllLinesInPieces(reader, limit, whole.size() + 1), whole) << name << ", pieces of " << limit;
+            ASSERT_TRUE(reader.rewind());
+            EXPECT_EQ(readAllLinesInPieces(reader, limit, whole.size() + 1), whole)
+                << name << ", pieces of " << limit << " after a rewind";
+        }
+    }
+}
+
 TEST(LineReading, refusesWhatIsNotARegularFile) {
     TempFolder folder;
     std::string pipe = folder.at("pipe");
@@ -112,6 +165,47 @@ TEST(LineWriting, cutsAnExistingFileToEmpty) {
     writer.writeLine("new");
     EXPECT_FALSE(writer.close());
     EXPECT_EQ(readBytes(path), "new\r\n");
+}
+
+TEST(LineWriting, aLongLineWrittenInPiecesKeepsEveryByte) {
+    std::string line;
+    for (std::size_t i = 0; i < 500 * 1024; ++i)
+        line.push_back(static_cast<char>('a' + i % 26));
+    TempFolder folder;
+    for (std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{1000}, std::size_t{64 * 1024}, std::size_t{200 * 1024}, line.size()}) {
+        auto created = store::LineWriter::create(folder.at("out.txt"));
+        auto& writer = std::get<store::LineWriter>(created);
+        writer.writeLine("before");
+        for (std::size_t at = 0; at < line.size(); at += pieceSize)
+            writer.writeBytes(std::string_view(line).substr(at, pieceSize));
+        writer.writeLine("");
+        writer.writeLine(line);
+        EXPECT_FALSE(writer.close());
+        EXPECT_EQ(readBytes(folder.at("out.txt")), "before\r\n" + line + "\r\n" + line + "\r\n")
+            << "pieces of " << pieceSize;
+    }
+}
+
+TEST(LineWriting, theFileIsForItsOwnerOnlyWhetherNewOrCutToEmpty) {
+    TempFolder folder;
+    // With no mask the mode comes from the writer alone.
+    struct NoMask {
+        mode_t old = umask(0);
+        ~NoMask() { umask(old); }
+    } noMask;
+    std::string fresh = folder.at("fresh.dat");
+    std::string existing = folder.write("existing.dat", "a private page's old copy\r\n");
+    ASSERT_EQ(chmod(existing.c_str(), 0666), 0);
+    for (const std::string& path : {fresh, existing}) {
+        auto created = store::LineWriter::create(path);
+        ASSERT_TRUE(std::holds_alternative<store::LineWriter>(created)) << path;
+        EXPECT_FALSE(std::get<store::LineWriter>(created).close());
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << path;
+        EXPECT_EQ(status.st_size, 0) << path;
+    }
 }
 
 } // namespace

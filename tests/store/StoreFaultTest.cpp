@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+
 using namespace testing_support;
 
 namespace {
@@ -61,14 +64,13 @@ TEST_P(CutShortStore, isNamedAsDamagedAndLeftAsItWas) {
     EXPECT_FALSE(exists(path + "-journal"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CutShortStore,
-                         testing::Values(Cut{"empty", [](long) { return 0L; }, store::StoreProblem::Damaged},
-                                         Cut{"withinTheFirstPage", [](long) { return 100L; },
-                                             store::StoreProblem::NotAStore},
-                                         Cut{"half", [](long whole) { return whole / 2; }, store::StoreProblem::Damaged},
-                                         Cut{"lastPageLost", [](long whole) { return whole - 1024; },
-                                             store::StoreProblem::Damaged}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutShortStore,
+    testing::Values(Cut{"empty", [](long) { return 0L; }, store::StoreProblem::Damaged},
+                    Cut{"withinTheFirstPage", [](long) { return 100L; }, store::StoreProblem::NotAStore},
+                    Cut{"half", [](long whole) { return whole / 2; }, store::StoreProblem::Damaged},
+                    Cut{"lastPageLost", [](long whole) { return whole - 1024; }, store::StoreProblem::Damaged}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreFault, aReadOnlyStoreIsRefusedBeforeAnythingIsWritten) {
     if (!runningAsRoot())
@@ -84,6 +86,32 @@ TEST(StoreFault, aReadOnlyStoreIsRefusedBeforeAnythingIsWritten) {
     });
     EXPECT_EQ(problem, static_cast<int>(store::StoreProblem::ReadOnly));
     EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST(StoreFault, aProgramFolderThatCannotBeWrittenIsNamedAtOpening) {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to drop to an ordinary user";
+    TempFolder folder;
+    std::string path = makeStore(folder);
+    std::string bytes = readBytes(path);
+    std::string folderPath = std::filesystem::canonical(folder.path()).string();
+    giveToNobody(folder.path());
+    chmod(folder.path().c_str(), 0555);
+    int problem = runAsNobody([&] {
+        auto error = openError(folder);
+        if (!error)
+            return 100;
+        if (error->path != folderPath || error->describe().find(folderPath) == std::string::npos)
+            return 101;
+        return static_cast<int>(error->problem);
+    });
+    EXPECT_EQ(problem, static_cast<int>(store::StoreProblem::FolderReadOnly));
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+/// How both a store found locked at opening and a statement refused for the lock name it.
+std::string inUseBy(const std::string& path) {
+    return "the store " + path + " is in use by another program";
 }
 
 /// Another process that opens the store and holds a transaction until it is let go.
@@ -134,18 +162,30 @@ TEST(StoreFault, aStoreLockedByAnotherProcessIsNamedAsInUse) {
         auto error = openError(folder);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->problem, store::StoreProblem::InUse) << error->describe();
+        EXPECT_NE(error->describe().find(inUseBy(path)), std::string::npos) << error->describe();
     }
     EXPECT_EQ(readBytes(path), bytes) << "the other process rolled back when it ended";
 }
 
-TEST(StoreFault, aWriteWhileAnotherProcessWritesFailsWithAStoreErrorAndChangesNothing) {
+TEST(StoreFault, aWriteWhileAnotherProcessWritesSaysTheStoreIsInUseAndChangesNothing) {
     TempFolder folder;
-    makeStore(folder);
+    std::string path = makeStore(folder);
     auto opened = store::Store::open(store::ProgramFolder(folder.path()));
     auto& store = std::get<store::Store>(opened);
     {
         OtherProcess other(folder, "BEGIN IMMEDIATE ;");
-        EXPECT_THROW(store.Execute("DELETE FROM データ ;"), store::StoreError);
+        const std::function<void()> writes[] = {
+            [&] { store.Execute("DELETE FROM データ ;"); },
+            [&] { store.transaction(); },
+        };
+        for (const auto& write : writes) {
+            try {
+                write();
+                ADD_FAILURE() << "the write went through while another process held the store";
+            } catch (const store::StoreError& error) {
+                EXPECT_NE(std::string(error.what()).find(inUseBy(path)), std::string::npos) << error.what();
+            }
+        }
     }
     EXPECT_EQ(store.OpenRecordset("SELECT COUNT(*) FROM データ ;").text(0), "2000");
 }

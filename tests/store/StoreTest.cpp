@@ -1,15 +1,35 @@
 #include "support/TempFolder.h"
 
+#include "store/ProgramFolderLock.h"
 #include "store/Store.h"
+#include "store/StoreSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
 
 using testing_support::readBytes;
 using testing_support::TempFolder;
 
 namespace {
+
+unsigned modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::set<std::string> namesIn(const TempFolder& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 store::Store openStore(const TempFolder& folder) {
     store::initializeStore(store::ProgramFolder(folder.path()));
@@ -25,21 +45,155 @@ store::StoreProblem openProblem(const TempFolder& folder) {
     return std::get<store::StoreOpenError>(opened).problem;
 }
 
-TEST(StoreInit, createsThePasswordSettingForItsOwnerOnlyAndAnEmptyStore) {
+TEST(StoreInit, createsARandomPasswordAndAnEmptyStoreBothForTheirOwnerOnly) {
     TempFolder folder;
     auto report = store::initializeStore(store::ProgramFolder(folder.path()));
     EXPECT_TRUE(report.createdSettings);
     EXPECT_TRUE(report.createdStore);
-    EXPECT_EQ(readBytes(folder.at("data.ini")), "[store]\npassword=Tq5hLm2Rxe\n");
-    struct stat status {};
-    stat(folder.at("data.ini").c_str(), &status);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    std::string settings = readBytes(folder.at("data.ini"));
+    EXPECT_TRUE(std::regex_match(settings, std::regex("\\[store\\]\npassword=[0-9a-f]{32}\n"))) << settings;
+    EXPECT_EQ(modeOf(folder.at("data.ini")), 0600u);
+    EXPECT_EQ(modeOf(folder.at("data.mdb")), 0600u);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"data.ini", "data.mdb"}));
     auto opened = store::Store::open(store::ProgramFolder(folder.path()));
     ASSERT_TRUE(std::holds_alternative<store::Store>(opened));
     auto& store = std::get<store::Store>(opened);
     for (const char* table : {"リスト", "フォルダ", "一括", "組", "データ"})
         EXPECT_TRUE(store.OpenRecordset(std::string("SELECT * FROM ") + table + " ;").Eof()) << table;
 }
+
+TEST(StoreInit, twoNewStoresGetDifferentPasswords) {
+    TempFolder first, second;
+    store::initializeStore(store::ProgramFolder(first.path()));
+    store::initializeStore(store::ProgramFolder(second.path()));
+    EXPECT_NE(readBytes(first.at("data.ini")), readBytes(second.at("data.ini")));
+}
+
+TEST(StoreInit, aPasswordAlreadyInTheSettingsIsKeptAndKeepsOpeningTheStore) {
+    TempFolder folder;
+    const std::string settings = "[store]\r\npassword = an older key, any text at all\r\n";
+    folder.write("data.ini", settings);
+    EXPECT_FALSE(store::initializeStore(store::ProgramFolder(folder.path())).createdSettings);
+    std::string storeBytes = readBytes(folder.at("data.mdb"));
+    EXPECT_FALSE(store::initializeStore(store::ProgramFolder(folder.path())).createdStore);
+    EXPECT_EQ(readBytes(folder.at("data.ini")), settings);
+    EXPECT_EQ(readBytes(folder.at("data.mdb")), storeBytes);
+    EXPECT_TRUE(std::holds_alternative<store::Store>(store::Store::open(store::ProgramFolder(folder.path()))));
+}
+
+TEST(StoreInit, aFolderHeldByAnotherOperationIsLeftAsItWas) {
+    TempFolder folder;
+    folder.write("data.mdb.new-123", "left by a killed creation");
+    store::ProgramFolder programFolder(folder.path());
+    auto held = store::ProgramFolderLock::acquire(programFolder);
+    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(held));
+    try {
+        store::initializeStore(programFolder);
+        ADD_FAILURE() << "created the store in a folder that another operation holds";
+    } catch (const store::ProgramFolderBusy& busy) {
+        EXPECT_EQ(busy.folder(), folder.path());
+        EXPECT_NE(std::string(busy.what()).find(folder.path()), std::string::npos) << busy.what();
+    }
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"data.mdb.new-123"});
+}
+
+/// What a creation killed at some step leaves in the program folder.
+struct Interruption {
+    const char* name;
+    void (*leave)(const TempFolder& folder);
+    bool settingsKept; ///< whether the data.ini that was left holds the password to go on with
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* os) {
+    *os << interruption.name;
+}
+
+class InterruptedInit : public testing::TestWithParam<Interruption> {};
+
+TEST_P(InterruptedInit, theNextInitRemovesTheLeftoversAndFinishesTheStore) {
+    TempFolder folder;
+    GetParam().leave(folder);
+    std::string settings = testing_support::exists(folder.at("data.ini")) ? readBytes(folder.at("data.ini")) : "";
+
+    store::initializeStore(store::ProgramFolder(folder.path()));
+
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"data.ini", "data.mdb"}));
+    if (GetParam().settingsKept) {
+        EXPECT_EQ(readBytes(folder.at("data.ini")), settings);
+    }
+    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    ASSERT_TRUE(std::holds_alternative<store::Store>(opened)) << std::get<store::StoreOpenError>(opened).describe();
+    EXPECT_TRUE(std::get<store::Store>(opened).OpenRecordset("SELECT 名称 FROM リスト ;").Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedInit,
+    testing::Values(Interruption{"olderVersionKilledBeforeWritingItsSettings",
+                                 [](const TempFolder& folder) {
+                                     folder.write("data.ini", "");
+                                     folder.write("data.mdb.new-123", "half a store");
+                                 },
+                                 false},
+                    Interruption{"settingsCutShort",
+                                 [](const TempFolder& folder) { folder.write("data.ini", "[store]\npassw"); }, false},
+                    Interruption{"killedWhileWritingTheSettings",
+                                 [](const TempFolder& folder) { folder.write("data.ini.new-456", "[store]\npass"); },
+                                 false},
+                    Interruption{"killedWhileBuildingTheStore",
+                                 [](const TempFolder& folder) {
+                                     folder.write("data.ini", "[store]\npassword=0123456789abcdef0123456789abcdef\n");
+                                     folder.write("data.mdb.new-789", "half a store");
+                                     folder.write("data.mdb.new-789-journal", "its journal");
+                                 },
+                                 true},
+                    Interruption{"killedAfterLinkingTheStoreIntoPlace",
+                                 [](const TempFolder& folder) {
+                                     store::initializeStore(store::ProgramFolder(folder.path()));
+                                     ASSERT_EQ(
+                                         link(folder.at("data.mdb").c_str(), folder.at("data.mdb.new-99").c_str()), 0);
+                                 },
+                                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SettingsText {
+    const char* name;
+    const char* text;
+    const char* password; ///< nullptr: none found
+};
+
+void PrintTo(const SettingsText& settings, std::ostream* os) {
+    *os << settings.name;
+}
+
+class StoreSettingsReading : public testing::TestWithParam<SettingsText> {};
+
+TEST_P(StoreSettingsReading, findsThePasswordOfSectionStore) {
+    TempFolder folder;
+    folder.write("data.ini", GetParam().text);
+    auto password = store::readStorePassword(store::ProgramFolder(folder.path()));
+    if (GetParam().password != nullptr) {
+        ASSERT_TRUE(std::holds_alternative<std::string>(password))
+            << std::get<store::StoreOpenError>(password).describe();
+        EXPECT_EQ(std::get<std::string>(password), GetParam().password);
+    } else {
+        ASSERT_TRUE(std::holds_alternative<store::StoreOpenError>(password));
+        EXPECT_EQ(std::get<store::StoreOpenError>(password).problem, store::StoreProblem::SettingsWithoutPassword);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreSettingsReading,
+    testing::Values(SettingsText{"plain", "[store]\npassword=k1\n", "k1"},
+                    SettingsText{"byteOrderMark", "\xEF\xBB\xBF[store]\npassword=k1\n", "k1"},
+                    SettingsText{"capitalised", "\xEF\xBB\xBF[Store]\r\nPassword=k1\r\n", "k1"},
+                    SettingsText{"upperCaseWithSpaces", "[ STORE ]\nPASSWORD = k 1 \n", "k 1"},
+                    SettingsText{"afterOtherSectionsAndComments",
+                                 "[other]\npassword=no\n; password=no\n[store]\nuser=x\npassword=k1", "k1"},
+                    SettingsText{"onlyInAnotherSection", "[stores]\npassword=k1\n", nullptr},
+                    SettingsText{"emptyFile", "", nullptr}, SettingsText{"onlyAByteOrderMark", "\xEF\xBB\xBF", nullptr},
+                    SettingsText{"emptyPassword", "[store]\npassword=\n", nullptr},
+                    SettingsText{"cutShort", "[store]\npassw", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreInit, neverTouchesAnExistingStore) {
     TempFolder folder;
@@ -68,7 +222,7 @@ TEST(StoreOpen, aWrongPasswordOrAForeignFileChangesNothing) {
 
     std::string foreign(4096, '\x5a');
     folder.write("data.mdb", foreign);
-    folder.write("data.ini", "[store]\npassword=Tq5hLm2Rxe\n");
+    folder.write("data.ini", "[store]\npassword=any password\n");
     EXPECT_EQ(openProblem(folder), store::StoreProblem::NotAStore);
     EXPECT_EQ(readBytes(folder.at("data.mdb")), foreign);
 }

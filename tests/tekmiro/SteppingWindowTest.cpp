@@ -1,3 +1,4 @@
+#include "support/HeldFolder.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -333,6 +334,33 @@ private slots:
         click(window_->Command1);
         QCOMPARE(takeMessages(), Messages{kFinished});
         QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM データ ;").RecordCount(), 3);
+    }
+
+    void executeAndUpdateWhileAnotherOperationHoldsTheProgramFolderChangeNothing() {
+        const std::string old = "<HTML>\r\n<TITLE>old</TITLE>\r\n</HTML>\r\n";
+        std::string page = world_->tree.write("1.html", old);
+        openWindow();
+        chooseRoot(world_->tree.path());
+        {
+            auto other = holdProgramFolder(world_->programFolder);
+            click(window_->Command4);
+        }
+        Messages shown = takeMessages();
+        QCOMPARE(shown.size(), 1u);
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("別の処理が実行中です")));
+        QVERIFY(!window_->stepper().currentFile());
+
+        collectTree();
+        takeMessages();
+        {
+            auto other = holdProgramFolder(world_->programFolder);
+            click(window_->Command2);
+        }
+        shown = takeMessages();
+        QCOMPARE(shown.size(), 1u);
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("別の処理が実行中です")));
+        QCOMPARE(readBytes(page), old);
+        QCOMPARE(shownInTree(), QStringLiteral("/1.html"));
     }
 
     void updateRewritesEachFileInTurnAndKeepsTheLastOnDisplay() {

@@ -1,0 +1,197 @@
+#include "StoredList.h"
+
+#include "support/TempFolder.h"
+
+#include "sorvane/CommandLine.h"
+
+#include "store/ProgramFolderLock.h"
+#include "store/TemporaryNames.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <sys/fanotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kBlock = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+const std::string kNewBlock = "<!-- start -->\r\nnew\r\n\r\n<!-- end -->\r\n";
+
+/// A tree that someone else may write in, run over through the command line.
+class HostileTreeTest : public testing::Test {
+protected:
+    HostileTreeTest() : program_folder_(program_.path()), content_(program_.write("content.txt", "new\r\n")) {}
+
+    void storeList(const std::vector<std::string>& folders) { ::storeList(program_folder_, "list", folders, content_); }
+
+    int run() {
+        out_.str("");
+        err_.str("");
+        return sorvane::runCommandLine({"--run-list", "list"}, program_folder_, out_, err_);
+    }
+
+    TempFolder program_;
+    TempFolder tree_;
+    store::ProgramFolder program_folder_;
+    std::string content_;
+    std::ostringstream out_, err_;
+};
+
+/// Puts a link to `target` in place of `page` at the moment the page is first opened: the opener
+/// is held (a permission event) until the link is there, so the swap always falls between the
+/// open and whatever the opener does next.
+class SwapOnOpen {
+public:
+    /// Nothing when the system gives no permission events (they need root and a kernel with them).
+    static std::unique_ptr<SwapOnOpen> watch(const std::string& page, const std::string& target) {
+        int events = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+        if (events < 0)
+            return nullptr;
+        if (fanotify_mark(events, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, page.c_str()) != 0) {
+            close(events);
+            return nullptr;
+        }
+        return std::unique_ptr<SwapOnOpen>(new SwapOnOpen(events, page, target));
+    }
+
+    ~SwapOnOpen() {
+        stop_ = true;
+        swapper_.join();
+        close(events_); // lets any opener still waiting go on
+    }
+
+    bool swapped() const { return swapped_; }
+
+private:
+    SwapOnOpen(int events, std::string page, std::string target)
+        : events_(events), swapper_([this, page = std::move(page), target = std::move(target)] {
+              while (!stop_) {
+                  pollfd ready{events_, POLLIN, 0};
+                  if (poll(&ready, 1, 50) <= 0)
+                      continue;
+                  alignas(fanotify_event_metadata) char buffer[4096];
+                  ssize_t got = read(events_, buffer, sizeof buffer);
+                  auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+                  for (; FAN_EVENT_OK(event, got); event = FAN_EVENT_NEXT(event, got)) {
+                      if (!swapped_) {
+                          std::string link = page + ".swap";
+                          swapped_ =
+                              symlink(target.c_str(), link.c_str()) == 0 && rename(link.c_str(), page.c_str()) == 0;
+                      }
+                      fanotify_response allow{event->fd, FAN_ALLOW};
+                      (void)!write(events_, &allow, sizeof allow);
+                      close(event->fd);
+                  }
+              }
+          }) {}
+
+    int events_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> swapped_{false};
+    std::thread swapper_;
+};
+
+TEST_F(HostileTreeTest, aPageSwappedForALinkWhileItIsReadIsNamedAndTheLinkedFileNeverChanges) {
+    const std::string secret = "root:secret\n";
+    std::string outside = program_.write("outside/shadow", secret);
+    storeList({tree_.folder("site")});
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::string page = tree_.write("site/a.html", "<P>" + std::to_string(attempt) + "</P>\r\n" + kBlock);
+        tree_.write("site/z.html", kBlock); // the last file goes another way
+        auto swap = SwapOnOpen::watch(page, outside);
+        if (!swap)
+            GTEST_SKIP() << "needs root and permission events (fanotify) to time the swap: " << std::strerror(errno);
+        EXPECT_EQ(run(), sorvane::kExitIncomplete) << err_.str();
+        ASSERT_TRUE(swap->swapped());
+        EXPECT_EQ(readBytes(outside), secret) << "attempt " << attempt;
+        EXPECT_NE(err_.str().find("not updated, cannot replace " + page + ": it was replaced by another file"),
+                  std::string::npos)
+            << err_.str();
+        EXPECT_EQ(readBytes(tree_.at("site/z.html")), kNewBlock);
+        std::filesystem::remove(page);
+        if (HasFailure())
+            FAIL() << "attempt " << attempt;
+    }
+}
+
+TEST_F(HostileTreeTest, aLinkToAFileIsPassedOverAndNamed) {
+    std::string outside = program_.write("outside/page.html", kBlock);
+    std::string page = tree_.write("site/page.html", kBlock);
+    std::string link = tree_.at("site/link.html");
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    storeList({tree_.folder("site")});
+    EXPECT_EQ(run(), sorvane::kExitIncomplete);
+    EXPECT_EQ(err_.str(), "not updated, link, not followed: " + link + "\n");
+    EXPECT_EQ(readBytes(outside), kBlock);
+    EXPECT_EQ(readBytes(page), kNewBlock);
+}
+
+TEST_F(HostileTreeTest, temporaryFilesAreNeverTakenForPagesAndOnlyThisFoldersLeftoversAreRemoved) {
+    store::TemporaryNames mine(program_folder_);
+    store::TemporaryNames another(store::ProgramFolder("/opt/another/install"));
+    std::string myLeftover = tree_.write("site/" + mine.next(), kBlock);
+    std::string notMine = tree_.write("site/" + another.next(), kBlock);
+    std::string page = tree_.write("site/page.html", kBlock);
+    ::storeList(program_folder_, "list", {tree_.folder("site")}, content_);
+    {
+        auto opened = store::Store::open(program_folder_);
+        std::get<store::Store>(opened).Execute("UPDATE リスト SET フラグ = '*' ;");
+    }
+    EXPECT_EQ(run(), sorvane::kExitDone) << err_.str();
+    EXPECT_FALSE(exists(myLeftover));
+    EXPECT_EQ(readBytes(notMine), kBlock);
+    EXPECT_EQ(readBytes(page), kNewBlock);
+}
+
+TEST_F(HostileTreeTest, aFolderRowWithoutItsSlashIsTheFolderAndARelativeRowIsNamed) {
+    std::string inside = tree_.write("tree/page.html", kBlock);
+    std::string neighbour = tree_.write("treepage.html", kBlock); // what "tree" + "page.html" would name
+    storeList({tree_.at("tree"), "relative/site/"});
+    EXPECT_EQ(run(), sorvane::kExitIncomplete);
+    EXPECT_EQ(err_.str(), "folder row not used, it is not a full path (it must begin with \"/\"): relative/site/\n");
+    EXPECT_EQ(readBytes(inside), kNewBlock);
+    EXPECT_EQ(readBytes(neighbour), kBlock);
+}
+
+TEST_F(HostileTreeTest, aCopyScratchFileThatCannotBeWrittenIsNamedWithTheProgramFolder) {
+    std::filesystem::create_directory(program_.at("dum.dat")); // nothing can be written there
+    std::string page = tree_.write("site/page.html", kBlock);
+    storeList({tree_.folder("site")});
+    EXPECT_EQ(run(), sorvane::kExitIncomplete);
+    EXPECT_EQ(err_.str(), "not updated, " + page + ": cannot write the scratch file " + program_.at("dum.dat") +
+                              " in the program folder " + program_.path() + ": Is a directory\n");
+    EXPECT_EQ(readBytes(page), kBlock);
+}
+
+TEST_F(HostileTreeTest, aRunWhileAnotherHoldsTheProgramFolderIsRefusedOrWaits) {
+    std::string page = tree_.write("site/page.html", kBlock);
+    storeList({tree_.folder("site")});
+    auto other = store::ProgramFolderLock::acquire(program_folder_);
+    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(other));
+    EXPECT_EQ(run(), sorvane::kExitUsage);
+    EXPECT_EQ(err_.str(), "sorvane: another run or update of the program folder " + program_.path() +
+                              " is going on; nothing was done (add --wait to wait for it)\n");
+    EXPECT_EQ(readBytes(page), kBlock);
+
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other = store::LockRefusal{};
+    });
+    EXPECT_EQ(sorvane::runCommandLine({"--run-list", "list", "--wait"}, program_folder_, out_, err_),
+              sorvane::kExitDone);
+    release.join();
+    EXPECT_EQ(readBytes(page), kNewBlock);
+}
+
+} // namespace

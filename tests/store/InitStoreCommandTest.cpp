@@ -1,0 +1,45 @@
+#include "support/TempFolder.h"
+
+#include "store/InitStoreCommand.h"
+#include "store/ProgramFolderLock.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using testing_support::TempFolder;
+
+namespace {
+
+TEST(InitStoreCommand, saysWhatItCreated) {
+    TempFolder folder;
+    std::ostringstream out, err;
+    EXPECT_EQ(store::runInitStoreCommand("tekmiro", store::ProgramFolder(folder.path()), out, err), 0);
+    EXPECT_EQ(out.str(), "created " + folder.at("data.ini") + "\ncreated " + folder.at("data.mdb") + "\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST(InitStoreCommand, aFolderHeldByAnotherOperationIsAProblemNamingTheFolder) {
+    TempFolder folder;
+    store::ProgramFolder programFolder(folder.path());
+    auto held = store::ProgramFolderLock::acquire(programFolder);
+    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(held));
+    std::ostringstream out, err;
+    EXPECT_EQ(store::runInitStoreCommand("tekmiro", programFolder, out, err), 2);
+    EXPECT_EQ(err.str().rfind("tekmiro: ", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find(folder.path()), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(testing_support::exists(folder.at("data.ini")));
+}
+
+TEST(InitStoreCommand, settingsThatCannotBeReadAreAProblemOfTheProgram) {
+    TempFolder folder;
+    folder.folder("data.ini");
+    std::ostringstream out, err;
+    EXPECT_EQ(store::runInitStoreCommand("sorvane", store::ProgramFolder(folder.path()), out, err), 2);
+    EXPECT_EQ(err.str().rfind("sorvane: ", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find(folder.at("data.ini")), std::string::npos) << err.str();
+    EXPECT_FALSE(testing_support::exists(folder.at("data.mdb")));
+}
+
+} // namespace
