@@ -1,5 +1,6 @@
 #include "StoredList.h"
 
+#include "support/AccessList.h"
 #include "support/TempFolder.h"
 
 #include "sorvane/CommandLine.h"
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -172,6 +174,29 @@ TEST_F(HostileTreeTest, aCopyScratchFileThatCannotBeWrittenIsNamedWithTheProgram
     EXPECT_EQ(err_.str(), "not updated, " + page + ": cannot write the scratch file " + program_.at("dum.dat") +
                               " in the program folder " + program_.path() + ": Is a directory\n");
     EXPECT_EQ(readBytes(page), kBlock);
+}
+
+TEST_F(HostileTreeTest, aPagesAccessListAndUserAttributesSurviveARun) {
+    std::string page = tree_.write("site/page.html", kBlock);
+    std::string last = tree_.write("site/z.html", kBlock); // the last file goes another way
+    for (const std::string& file : {page, last}) {
+        chmod(file.c_str(), 0660);
+        if (setxattr(file.c_str(), "system.posix_acl_access", kAccessListWithNobody.data(),
+                     kAccessListWithNobody.size(), 0) != 0 ||
+            setxattr(file.c_str(), "user.origin", "cms", 3, 0) != 0)
+            GTEST_SKIP() << "the temporary folder's file system keeps no access control lists or user attributes";
+    }
+    storeList({tree_.folder("site")});
+    EXPECT_EQ(run(), sorvane::kExitDone) << err_.str();
+    for (const std::string& file : {page, last}) {
+        EXPECT_EQ(readBytes(file), kNewBlock);
+        char value[128];
+        ssize_t size = getxattr(file.c_str(), "system.posix_acl_access", value, sizeof value);
+        EXPECT_EQ(std::string_view(value, size > 0 ? static_cast<std::size_t>(size) : 0), kAccessListWithNobody)
+            << file;
+        size = getxattr(file.c_str(), "user.origin", value, sizeof value);
+        EXPECT_EQ(std::string_view(value, size > 0 ? static_cast<std::size_t>(size) : 0), "cms") << file;
+    }
 }
 
 TEST_F(HostileTreeTest, aRunWhileAnotherHoldsTheProgramFolderIsRefusedOrWaits) {

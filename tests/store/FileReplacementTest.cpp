@@ -1,3 +1,4 @@
+#include "support/AccessList.h"
 #include "support/AsUser.h"
 #include "support/TempFolder.h"
 
@@ -130,14 +131,8 @@ TEST(FileReplacement, theAccessControlListAndUserAttributesAreCarriedOver) {
     TempFolder folder;
     std::string target = folder.write("page.html", "old\r\n");
     chmod(target.c_str(), 0660);
-    // An access control list of owner rw, user 65534 rw, group rw, mask rw, others none.
-    const unsigned char acl[] = {2,    0, 0, 0,                          // version
-                                 1,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // owner
-                                 2,    0, 6, 0, 0xfe, 0xff, 0,    0,     // user 65534
-                                 4,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // group
-                                 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // mask
-                                 0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}; // others
-    if (setxattr(target.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0 ||
+    const std::string_view acl = kAccessListWithNobody;
+    if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
         setxattr(target.c_str(), "user.origin", "cms", 3, 0) != 0)
         GTEST_SKIP() << "the temporary folder's file system keeps no access control lists or user attributes: "
                      << std::strerror(errno);
@@ -146,8 +141,8 @@ TEST(FileReplacement, theAccessControlListAndUserAttributesAreCarriedOver) {
     EXPECT_EQ(readBytes(target), "new\r\n");
     char value[256];
     ssize_t size = getxattr(target.c_str(), "system.posix_acl_access", value, sizeof value);
-    ASSERT_EQ(size, static_cast<ssize_t>(sizeof acl));
-    EXPECT_EQ(std::string(value, sizeof acl), std::string(reinterpret_cast<const char*>(acl), sizeof acl));
+    ASSERT_EQ(size, static_cast<ssize_t>(acl.size()));
+    EXPECT_EQ(std::string_view(value, acl.size()), acl);
     size = getxattr(target.c_str(), "user.origin", value, sizeof value);
     EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0), "cms");
     struct stat status {};
