@@ -265,17 +265,19 @@ void Transaction::commit() {
 }
 
 StoreInitReport initializeStore(const ProgramFolder& folder) {
+    StoreInitReport report;
+    std::string path = folder.file(kStoreFileName);
+    struct stat status {};
     auto held = ProgramFolderLock::acquire(folder);
     if (auto* refusal = std::get_if<LockRefusal>(&held)) {
+        // A store in place needs nothing: a start beside a run that holds the folder goes on.
+        if (lstat(path.c_str(), &status) == 0)
+            return report;
         if (refusal->heldElsewhere)
             throw ProgramFolderBusy(folder.path());
         throw StoreError("cannot use the program folder " + folder.path() + ": " + std::strerror(refusal->error));
     }
     removeStoreInitTemporaries(folder);
-
-    StoreInitReport report;
-    std::string path = folder.file(kStoreFileName);
-    struct stat status {};
     if (lstat(path.c_str(), &status) == 0)
         return report;
 

@@ -97,6 +97,19 @@ TEST(StoreInit, aFolderHeldByAnotherOperationIsLeftAsItWas) {
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"data.mdb.new-123"});
 }
 
+TEST(StoreInit, aStoreInPlaceNeedsNothingWhileAnotherOperationHoldsTheFolder) {
+    TempFolder folder;
+    store::ProgramFolder programFolder(folder.path());
+    store::initializeStore(programFolder);
+    std::string before = readBytes(folder.at("data.mdb"));
+    auto held = store::ProgramFolderLock::acquire(programFolder);
+    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(held));
+    auto report = store::initializeStore(programFolder);
+    EXPECT_FALSE(report.createdStore);
+    EXPECT_FALSE(report.createdSettings);
+    EXPECT_EQ(readBytes(folder.at("data.mdb")), before);
+}
+
 /// What a creation killed at some step leaves in the program folder.
 struct Interruption {
     const char* name;
