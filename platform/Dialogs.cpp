@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QGridLayout>
+#include <QStyle>
 
 namespace platform {
 
@@ -12,14 +13,24 @@ QString titleOr(const QString& title) {
 }
 } // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text, const QString& title,
+                                            QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, titleOr(title), text, buttons, parent);
+    // The title bar also holds the window's own buttons; room for about four of them.
+    const int titleWidth = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()) +
+                           4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    return box;
+}
+
 void QtDialogs::message(QWidget* parent, const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::NoIcon, titleOr(title), text, QMessageBox::Ok, parent);
-    box.exec();
+    makeMessageBox(parent, text, title, QMessageBox::Ok)->exec();
 }
 
 bool QtDialogs::question(QWidget* parent, const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::NoIcon, titleOr(title), text, QMessageBox::Yes | QMessageBox::No, parent);
-    return box.exec() == QMessageBox::Yes;
+    return makeMessageBox(parent, text, title, QMessageBox::Yes | QMessageBox::No)->exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::chooseFolder(QWidget* parent) {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <QMessageBox>
+
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -26,6 +29,11 @@ public:
     /// A file-open picker starting at `lastFile`; nothing when cancelled.
     virtual std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) = 0;
 };
+
+/// A message box as the dialogs show it: at least as wide as its title, so that the title can be
+/// read however short the text. An empty title leaves the program's name.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text, const QString& title,
+                                            QMessageBox::StandardButtons buttons);
 
 /// The real dialogs, drawn by Qt.
 class QtDialogs : public Dialogs {

@@ -3,6 +3,7 @@
 #include "Twips.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace platform {
 
@@ -25,14 +26,32 @@ FlexGrid::FlexGrid(int columns, QWidget* parent) : QTableWidget(1, columns, pare
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setWordWrap(false);
+    setTabKeyNavigation(false);
     for (int col = 0; col < columns; ++col)
         setHorizontalHeaderItem(col, new QTableWidgetItem());
-    connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) {
-        row_ = row + 1;
-        col_ = col;
-        setColSel(col);
-        emit clicked();
-    });
+    connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) { clickCell(row, col); });
+}
+
+void FlexGrid::clickCell(int row, int col) {
+    row_ = row + 1;
+    col_ = col;
+    setColSel(col);
+    emit clicked();
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event) {
+    const bool activates =
+        event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (activates && currentRow() >= 0) {
+        clickCell(currentRow(), currentColumn());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+    // The highlighted span goes along with the row the keys moved to.
+    if (currentRow() >= 0 && currentRow() + 1 != row_) {
+        row_ = currentRow() + 1;
+        setColSel(colSel_);
+    }
 }
 
 QTableWidgetItem* FlexGrid::cell(int row, int col) const {
@@ -66,6 +85,7 @@ void FlexGrid::setCol(int col) {
 }
 
 void FlexGrid::setColSel(int col) {
+    colSel_ = col;
     // Shown as the highlighted cells of the current row.
     for (int row = 1; row < Rows(); ++row) {
         for (int c = 0; c < columnCount(); ++c) {

@@ -7,7 +7,9 @@ namespace platform {
 /// A grid in the flex-grid manner: row 0 is a fixed header row, data rows follow; the program
 /// moves a current cell (`Row`, `Col`), selects from it to `ColSel`, and reads and writes the
 /// text and the background colour (0xBBGGRR, 0 for the default) of cells. A click on a data
-/// cell makes it current and then raises `clicked`; a click anywhere else raises nothing.
+/// cell makes it current and then raises `clicked`; a click anywhere else raises nothing. The
+/// arrow keys move the current row, so what the user sees as current is what the program acts
+/// on; Space or Enter on it is a click. Tab leaves the grid.
 class FlexGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -42,11 +44,18 @@ public:
 signals:
     void clicked();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    /// Makes the cell at view position (`row`, `col`) current as a click would.
+    void clickCell(int row, int col);
+
     QTableWidgetItem* cell(int row, int col) const;
 
     int row_ = 0;
     int col_ = 0;
+    int colSel_ = 0; ///< the other end of the highlighted span of the current row
 };
 
 } // namespace platform

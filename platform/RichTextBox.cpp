@@ -4,6 +4,9 @@ namespace platform {
 
 RichTextBox::RichTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab goes on to the next control as in every other box; a tab typed here would end up in
+    // every page the text is written into.
+    setTabChangesFocus(true);
 }
 
 QString RichTextBox::text() const {

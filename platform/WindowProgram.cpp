@@ -1,6 +1,7 @@
 #include "WindowProgram.h"
 
 #include "Fonts.h"
+#include "JapaneseTranslations.h"
 #include "StoreStartup.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int runWindowProgram(int argc, char** argv, const QString& name, const store::Pr
                      const MainWindowFactory& makeMainWindow) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(name);
+    installJapaneseTranslations(application);
     registerFontSubstitutions();
     QApplication::setFont(gothicFont(9));
     QtDialogs dialogs;

@@ -61,16 +61,15 @@ public:
         auto loaded = loadList(catalog_, name);
         if (!loaded)
             return Pick::NoSuchList;
-        if (loaded->contentError) {
+        const ContentLoad& content = loaded->content;
+        if (content.error) {
             err_ << "sorvane: list \"" << escapedForTerminal(name) << "\" not run, cannot read its content file "
-                 << escapedForTerminal(loaded->contentError->path) << ": " << loaded->contentError->cause() << "\n";
+                 << escapedForTerminal(content.error->path) << ": " << content.error->cause() << "\n";
             return Pick::ContentUnreadable;
         }
-        // Like the content box, the content stays as it was when the list's file is missing.
-        if (loaded->content)
-            content_ = *loaded->content;
-        settings_ = {loaded->startCode, loaded->endCode,    content_.text,
-                     loaded->extension, loaded->folderRows, content_.foreignByte};
+        settings_ = {loaded->startCode, loaded->endCode,    content.content->text,
+                     loaded->extension, loaded->folderRows, content.content->foreignByte,
+                     content.missing};
         return Pick::Loaded;
     }
 
@@ -88,7 +87,6 @@ private:
     ListCatalog catalog_;
     ConsoleRunSink sink_;
     std::ostream& err_;
-    ContentText content_;
     ListSettings settings_;
 };
 

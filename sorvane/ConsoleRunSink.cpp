@@ -21,6 +21,10 @@ void ConsoleRunSink::contentNotEncodable(char32_t character) {
          << store::codePointName(character) << "), which code page 932 cannot hold\n";
 }
 
+void ConsoleRunSink::contentFileMissing(const std::string& path) {
+    err_ << "nothing was changed: the list's content file " << escapedForTerminal(path) << " is missing\n";
+}
+
 void ConsoleRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", foreignByte.byte);

@@ -32,4 +32,22 @@ std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const
     return std::optional<ContentText>(std::move(content));
 }
 
+ContentLoad loadListContent(const std::optional<std::string>& path) {
+    ContentLoad load;
+    if (!path || path->empty()) {
+        load.content = ContentText{};
+        return load;
+    }
+    auto read = loadContentFile(*path);
+    if (auto* error = std::get_if<store::FileError>(&read)) {
+        load.error = *error;
+    } else if (auto& content = std::get<std::optional<ContentText>>(read)) {
+        load.content = std::move(content);
+    } else {
+        load.content = ContentText{};
+        load.missing = *path;
+    }
+    return load;
+}
+
 } // namespace sorvane

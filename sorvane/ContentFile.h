@@ -27,4 +27,17 @@ struct ContentText {
 /// Reads the content file at `path`. Nothing when no file exists there.
 std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const std::string& path);
 
+/// What a list's content file makes of the content box.
+struct ContentLoad {
+    /// The box's new text: the file's, or empty when the list names no file or a file that is
+    /// missing (never the text of the list shown before); nothing when the file exists but could
+    /// not be read, and the box keeps what it holds.
+    std::optional<ContentText> content;
+    std::optional<store::FileError> error; ///< the file exists but could not be read
+    std::optional<std::string> missing;    ///< the file named, which is not there
+};
+
+/// Loads the content file `path` of a list; an empty or absent path names no file.
+ContentLoad loadListContent(const std::optional<std::string>& path);
+
 } // namespace sorvane

@@ -109,6 +109,15 @@ void Form1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // An edit still in its field is saved as leaving the field would save it.
+    guard_.run([this] {
+        if (Combo2->hasFocus())
+            Combo2_LostFocus();
+        else if (Text1->hasFocus())
+            Text1_LostFocus();
+        else if (Text2->hasFocus())
+            Text2_LostFocus();
+    });
     if (nameDialog_)
         nameDialog_->close();
     if (batchWindow_)
@@ -150,29 +159,27 @@ void Form1::Combo1_Click() {
     Text1->setText(QString::fromStdString(loaded->startCode));
     Text2->setText(QString::fromStdString(loaded->endCode));
     Text3->setText(QString::fromStdString(loaded->contentPath));
-    showContent(loaded->content, loaded->contentError);
+    showContent(loaded->content);
     gridset();
 }
 
-void Form1::showContent(const std::optional<ContentText>& content, const std::optional<store::FileError>& error) {
-    if (error) {
+void Form1::showContent(const ContentLoad& load) {
+    if (load.error) {
         dialogs_.message(this,
                          QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。")
-                             .arg(QString::fromStdString(error->path), platform::describeError(error->error)),
+                             .arg(QString::fromStdString(load.error->path), platform::describeError(load.error->error)),
                          kTitle);
     }
-    if (content) {
-        RichTextBox1->setText(QString::fromStdString(content->text));
-        loadedContent_ = {RichTextBox1->text(), content->foreignByte};
+    if (load.missing)
+        dialogs_.message(this, contentFileMissingMessage(QString::fromStdString(*load.missing)), kTitle);
+    if (load.content) {
+        RichTextBox1->setText(QString::fromStdString(load.content->text));
+        loadedContent_ = {RichTextBox1->text(), load.content->foreignByte, load.missing};
     }
 }
 
 void Form1::textset() {
-    auto loaded = loadContentFile(Text3->text().toStdString());
-    if (auto* error = std::get_if<store::FileError>(&loaded))
-        showContent(std::nullopt, *error);
-    else
-        showContent(std::get<std::optional<ContentText>>(loaded), std::nullopt);
+    showContent(loadListContent(Text3->text().toStdString()));
 }
 
 void Form1::Combo2_LostFocus() {
@@ -191,8 +198,10 @@ void Form1::Text2_LostFocus() {
 }
 
 void Form1::Command3_Click() {
-    if (auto chosen = dialogs_.chooseFile(this, lastContentFile_))
-        lastContentFile_ = *chosen;
+    auto chosen = dialogs_.chooseFile(this, lastContentFile_);
+    if (!chosen)
+        return; // a cancel changes nothing, least of all the list's stored content file
+    lastContentFile_ = *chosen;
     Text3->setText(lastContentFile_);
     if (!Combo1->text().isEmpty())
         catalog_.saveContentPath(selectedList(), Text3->text().toStdString());
@@ -225,23 +234,25 @@ void Form1::Command4_Click() {
 
 void Form1::Command2_Click() {
     auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, kTitle);
-    if (held && renewal(*held))
+    if (held && renewal(*held, this))
         dialogs_.message(this, QStringLiteral("更新終了！！"), kTitle);
 }
 
-bool Form1::renewal(const store::ProgramFolderLock& held) {
+bool Form1::renewal(const store::ProgramFolderLock& held, QWidget* messagesAbove) {
     ListSettings settings;
     settings.startCode = Text1->text().toStdString();
     settings.endCode = Text2->text().toStdString();
     settings.content = RichTextBox1->text().toStdString();
-    if (RichTextBox1->text() == loadedContent_.text)
+    if (RichTextBox1->text() == loadedContent_.text) {
         settings.contentForeignByte = loadedContent_.foreignByte;
+        settings.missingContentFile = loadedContent_.missingFile;
+    }
     settings.extension = Combo2->currentText().toStdString();
     for (int row = 1; row < MSFlexGrid1->Rows(); ++row)
         settings.folderRows.push_back(
             {MSFlexGrid1->TextMatrix(row, 0).toStdString(), MSFlexGrid1->TextMatrix(row, 1).toStdString()});
 
-    WindowRunSink sink(this, ProgressBar1, dialogs_);
+    WindowRunSink sink(messagesAbove, ProgressBar1, dialogs_);
     ReplacementRun run(store_, programFolder_, held, sink);
     running_ = true;
     struct Finished {

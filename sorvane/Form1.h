@@ -35,7 +35,8 @@ public:
 
     void listset();
     void textset();
-    bool renewal(const store::ProgramFolderLock& held);
+    /// Runs the update of the fields; the run's messages show above `messagesAbove`.
+    bool renewal(const store::ProgramFolderLock& held, QWidget* messagesAbove);
     void gridset();
     void celset(int& row);
 
@@ -81,7 +82,7 @@ private:
     void Command6_Click();
     void Command7_Click();
 
-    void showContent(const std::optional<ContentText>& content, const std::optional<store::FileError>& error);
+    void showContent(const ContentLoad& load);
     std::string selectedList() const { return Combo1->text().toStdString(); }
 
     store::Store& store_;
@@ -96,6 +97,7 @@ private:
     struct {
         QString text;
         std::optional<ForeignByte> foreignByte;
+        std::optional<std::string> missingFile;
     } loadedContent_;
     QPointer<Form3> nameDialog_;
     QPointer<Form4> batchWindow_;

@@ -167,7 +167,7 @@ void Form4::Command2_Click() {
         // the main window: that list must not run again in its place.
         if (!mainWindow_.Combo1->setText(MSFlexGrid1->Text()))
             continue;
-        mainWindow_.renewal(*held);
+        mainWindow_.renewal(*held, this);
     }
     mainWindow_.dialogs().message(this, QStringLiteral("更新終了！！"), QString());
     finished_ = true;

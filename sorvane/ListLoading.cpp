@@ -12,16 +12,8 @@ std::optional<LoadedList> loadList(ListCatalog& catalog, const std::string& name
     loaded.extension = stored->extension;
     loaded.startCode = stored->startCode;
     loaded.endCode = stored->endCode;
-    if (!stored->contentPath) {
-        loaded.content = ContentText{};
-    } else {
-        loaded.contentPath = *stored->contentPath;
-        auto read = loadContentFile(loaded.contentPath);
-        if (auto* error = std::get_if<store::FileError>(&read))
-            loaded.contentError = *error;
-        else
-            loaded.content = std::get<std::optional<ContentText>>(read);
-    }
+    loaded.contentPath = stored->contentPath.value_or(std::string());
+    loaded.content = loadListContent(stored->contentPath);
     loaded.folderRows = catalog.folderRows(name);
     return loaded;
 }

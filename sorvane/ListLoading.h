@@ -17,10 +17,7 @@ struct LoadedList {
     std::string startCode;
     std::string endCode;
     std::string contentPath;
-    /// The new text of the content box; nothing when the box keeps what it holds (the content
-    /// file is missing or could not be read).
-    std::optional<ContentText> content;
-    std::optional<store::FileError> contentError; ///< the content file exists but could not be read
+    ContentLoad content;
     std::vector<FolderRow> folderRows;
 };
 

@@ -24,6 +24,9 @@ struct ListSettings {
     /// Where the content came unchanged from a file with a byte that code page 932 does not
     /// define: that byte, so that a refusal can name it rather than the U+FFFD it shows as.
     std::optional<ForeignByte> contentForeignByte;
+    /// The list's content file, where it is missing and the content is the empty text put in its
+    /// place: the run refuses rather than give the pages an empty block.
+    std::optional<std::string> missingContentFile;
 };
 
 /// The word of a folder row that keeps sub-folders out.

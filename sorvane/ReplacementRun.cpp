@@ -192,6 +192,11 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         return false;
     }
 
+    if (settings.missingContentFile) {
+        sink_.contentFileMissing(*settings.missingContentFile);
+        return false;
+    }
+
     Blocks blocks{LineMatcher(settings.startCode), LineMatcher(settings.endCode), {}};
     for (const std::string& line : splitContent(settings.content)) {
         auto encoded = store::Cp932::table().encode(line);

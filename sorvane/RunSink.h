@@ -39,6 +39,9 @@ public:
     /// A content line holds a character that code page 932 cannot hold; nothing was written.
     virtual void contentNotEncodable(char32_t character) = 0;
 
+    /// The list's content file is missing; nothing was written.
+    virtual void contentFileMissing(const std::string& path) = 0;
+
     /// The content came from a file with a byte that code page 932 does not define; nothing was
     /// written.
     virtual void contentHasForeignByte(const ForeignByte& foreignByte) = 0;

@@ -54,6 +54,17 @@ void WindowRunSink::contentNotEncodable(char32_t character) {
                      kTitle);
 }
 
+void WindowRunSink::contentFileMissing(const std::string& path) {
+    dialogs_.message(window_,
+                     contentFileMissingMessage(QString::fromStdString(path)) +
+                         QStringLiteral("\nどのファイルも更新していません。"),
+                     kTitle);
+}
+
+QString contentFileMissingMessage(const QString& path) {
+    return QStringLiteral("更新内容のファイル %1 が見つかりません。").arg(path);
+}
+
 void WindowRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
     dialogs_.message(
         window_,

@@ -18,6 +18,7 @@ public:
 
     void message(const std::string& text, const std::string& title) override;
     void contentNotEncodable(char32_t character) override;
+    void contentFileMissing(const std::string& path) override;
     void contentHasForeignByte(const ForeignByte& foreignByte) override;
     void scratchNotWritable(const std::string& path, int error) override;
     void progressRange(int minimum, int maximum) override;
@@ -30,5 +31,8 @@ private:
     platform::Dialogs& dialogs_;
     platform::BusyRepainter repainter_;
 };
+
+/// What the window says of a list's content file that is missing.
+QString contentFileMissingMessage(const QString& path);
 
 } // namespace sorvane

@@ -1,5 +1,7 @@
 #include "Cp932.h"
 
+#include "JisVariants.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -109,6 +111,12 @@ Cp932::Cp932() : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), to
             toBytes_[ch] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
                                                       static_cast<unsigned char>(bytes[1]));
     }
+
+    // Text typed on Linux holds another code point for a few JIS characters; it is the same
+    // character, so it gets that character's bytes.
+    for (const JisVariant& variant : kJisVariants)
+        if (toBytes_[variant.linuxForm] == 0)
+            toBytes_[variant.linuxForm] = toBytes_[variant.windowsForm];
 }
 
 std::optional<std::size_t> Cp932::firstUndefined(std::string_view bytes) const {
@@ -168,6 +176,22 @@ Cp932::Encoded Cp932::encode(std::string_view utf8) const {
         result.bytes.push_back(static_cast<char>(code & 0xFF));
     }
     return result;
+}
+
+std::string Cp932::inDecodedForms(std::string_view utf8) const {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t start = pos;
+        char32_t ch = nextCodePoint(utf8, pos);
+        std::uint16_t code = ch <= 0xFFFF ? toBytes_[ch] : 0;
+        char32_t decoded = code != 0 ? decodedCharacter(code) : ch;
+        if (decoded == ch)
+            out.append(utf8.substr(start, pos - start));
+        else
+            appendUtf8(out, decoded);
+    }
+    return out;
 }
 
 std::string codePointName(char32_t ch) {

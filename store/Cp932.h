@@ -12,7 +12,9 @@ namespace store {
 ///
 /// Decoding never fails: a byte or byte pair that code page 932 does not define becomes U+FFFD.
 /// Encoding refuses a character that code page 932 cannot hold instead of substituting it,
-/// and never uses a look-alike fallback (U+00A5 is not written as 0x5C).
+/// and never uses a look-alike fallback (U+00A5 is not written as 0x5C). The Linux form of a JIS
+/// character (JisVariants.h) is that character, so it is written as its bytes, which decode to
+/// the Windows form.
 /// Text that must come out unchanged is kept as its original bytes; only new text is encoded.
 class Cp932 {
 public:
@@ -31,12 +33,20 @@ public:
     };
     Encoded encode(std::string_view utf8) const;
 
+    /// `utf8` with each character in the form that decoding its bytes gives (U+301C becomes
+    /// U+FF5E), so that it can be compared with decoded text. A character without bytes and a
+    /// byte that is not UTF-8 stay as they are.
+    std::string inDecodedForms(std::string_view utf8) const;
+
     /// True when every character has encodings of one byte length only, so two texts whose
     /// encodings differ in length can never decode to the same text.
     bool widthIsUniform() const { return widthIsUniform_; }
 
 private:
     Cp932();
+
+    /// The character that the canonical bytes `code` (as in `toBytes_`) decode to.
+    char32_t decodedCharacter(std::uint16_t code) const { return code > 0xFF ? pairs_[code] : single_[code]; }
 
     std::unique_ptr<char32_t[]> single_;
     std::unique_ptr<char32_t[]> pairs_; // lead * 256 + trail

@@ -5,6 +5,8 @@
 
 #include "collect/FileCollector.h"
 
+#include <sys/stat.h>
+
 namespace tekmiro {
 
 FileStepper::FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink)
@@ -20,6 +22,7 @@ void FileStepper::execute(const std::string& rootFolder) {
     try {
         store_.Execute("DELETE FROM データ ;");
         unreadable = collect::collect(store_, {{rootFolder, true}}, collect::FilePattern("*.html"));
+        passOverScratchFiles();
     } catch (const store::StoreError& error) {
         sink_.message(storeFailedMessage(error.what()));
         return;
@@ -122,6 +125,27 @@ void FileStepper::renewal() {
         sink_.message(fileUnreadableMessage(error->path, error->error));
     else
         preview_ = std::move(std::get<std::string>(preview));
+}
+
+void FileStepper::passOverScratchFiles() {
+    const ScratchFiles& scratch = rewrite_.scratch();
+    for (const std::string* own : {&scratch.block1, &scratch.block2, &scratch.newVersion}) {
+        struct stat ownStatus {};
+        if (stat(own->c_str(), &ownStatus) != 0)
+            continue;
+        const std::string ending = own->substr(own->rfind('/'));
+        store::Cursor& rows = store_.OpenRecordset("SELECT ID, 名称 FROM データ ;");
+        std::vector<std::string> taken;
+        for (; !rows.Eof(); rows.MoveNext()) {
+            const std::string path = rows.text(1);
+            struct stat status {};
+            if (path.ends_with(ending) && stat(path.c_str(), &status) == 0 && status.st_dev == ownStatus.st_dev &&
+                status.st_ino == ownStatus.st_ino)
+                taken.push_back(rows.text(0));
+        }
+        for (const std::string& id : taken)
+            store_.Execute("DELETE FROM データ WHERE ID = ? ;", {id});
+    }
 }
 
 bool FileStepper::refusedWithoutList() {

@@ -63,6 +63,10 @@ private:
     /// Shows the cursor's current row.
     void renewal();
 
+    /// Takes the program's own scratch files out of the collected files, should the program
+    /// folder lie in the tree: rewriting the new-version scratch file through itself is no update.
+    void passOverScratchFiles();
+
     /// Tells why a move or an update cannot start; false when a file or an end is at hand.
     bool refusedWithoutList();
 

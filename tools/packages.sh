@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config make
     libsqlcipher-dev sqlcipher
-    qt6-base-dev libgl-dev fonts-ipafont-gothic
+    qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic
     libgtest-dev
 )
 

@@ -1,10 +1,13 @@
 #include "support/AsUser.h"
+#include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 #include "support/WindowTestWorld.h"
 
+#include "platform/Dialogs.h"
 #include "platform/DropDownList.h"
 #include "platform/FlexGrid.h"
+#include "platform/JapaneseTranslations.h"
 #include "platform/LinePreview.h"
 #include "platform/RichTextBox.h"
 #include "platform/StoreStartup.h"
@@ -12,6 +15,11 @@
 #include "store/ProgramFolderLock.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -253,6 +261,94 @@ private slots:
         QVERIFY2(dialogs.messages[0].text.contains(says), qPrintable(dialogs.messages[0].text));
         QVERIFY(dialogs.questions.empty());
         QCOMPARE(readBytes(folder.at("data.mdb")), bytes);
+    }
+
+    void qtsOwnWordsAreJapanese() {
+        QVERIFY2(platform::installJapaneseTranslations(*QCoreApplication::instance()),
+                 "Qt's Japanese translations are missing (Debian package qt6-translations-l10n)");
+        auto box = platform::makeMessageBox(nullptr, QStringLiteral("abc を削除しますか？"),
+                                            QStringLiteral("メッセージ"), QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(box->button(QMessageBox::Yes)->text().startsWith(QStringLiteral("はい")));
+        QVERIFY(box->button(QMessageBox::No)->text().startsWith(QStringLiteral("いいえ")));
+        box->show();
+        saveScreenshot(box.get(), QStringLiteral("japanese-question"));
+
+        QFileDialog picker;
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        picker.setFileMode(QFileDialog::Directory);
+        picker.show();
+        const auto* lookIn = picker.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn != nullptr);
+        QVERIFY2(!lookIn->text().contains(QStringLiteral("Look in")), qPrintable(lookIn->text()));
+        saveScreenshot(&picker, QStringLiteral("japanese-folder-picker"));
+
+        platform::RichTextBox text;
+        std::unique_ptr<QMenu> menu(text.createStandardContextMenu());
+        QStringList english = {QStringLiteral("&Undo"), QStringLiteral("&Redo"),  QStringLiteral("Cu&t"),
+                               QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("Select All")};
+        int items = 0;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++items;
+            QVERIFY2(!english.contains(action->text()), qPrintable(action->text()));
+        }
+        QVERIFY(items >= 5);
+    }
+
+    void aMessageBoxLeavesRoomToReadItsTitle() {
+        const QString title = QStringLiteral("メッセージ");
+        auto box = platform::makeMessageBox(nullptr, QStringLiteral("更新終了！！"), title, QMessageBox::Ok);
+        box->show();
+        // The title bar draws its text larger and bold, beside the window's own buttons.
+        QFont titleFont = box->font();
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+        QVERIFY2(box->width() >= QFontMetrics(titleFont).horizontalAdvance(title) + 3 * 32,
+                 qPrintable(QString::number(box->width())));
+        saveScreenshot(box.get(), QStringLiteral("message-box-title"));
+    }
+
+    void tabLeavesTheRichTextBoxAndTheGrid() {
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* text = new platform::RichTextBox(&window);
+        auto* grid = new platform::FlexGrid(2, &window);
+        auto* after = new QLineEdit(&window);
+        grid->setRows(3);
+        QWidget::setTabOrder(before, text);
+        QWidget::setTabOrder(text, grid);
+        QWidget::setTabOrder(grid, after);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Tab);
+        QVERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QTest::keyClick(grid, Qt::Key_Backtab);
+        QVERIFY(text->hasFocus());
+        QCOMPARE(text->text(), QString());
+    }
+
+    void keysMoveTheGridsRowAndSpaceClicksIt() {
+        platform::FlexGrid grid(2);
+        grid.setRows(4);
+        grid.show();
+        QSignalSpy clicks(&grid, &platform::FlexGrid::clicked);
+        grid.setRow(1);
+        grid.setCol(0);
+        grid.setColSel(1);
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QCOMPARE(grid.Row(), 3);
+        QCOMPARE(clicks.count(), 0);
+        QTest::keyClick(&grid, Qt::Key_Up);
+        QTest::keyClick(&grid, Qt::Key_Space);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(grid.Row(), 2);
     }
 };
 

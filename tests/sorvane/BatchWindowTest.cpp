@@ -217,6 +217,9 @@ private slots:
                                       QStringLiteral("メッセージ")},
                                      {QStringLiteral("更新終了！！"), QString()}}));
         QCOMPARE(readBytes(page), "<!-- s -->\r\ntwo\r\n\r\n<!-- e -->\r\n");
+        // Every message of the run stays above the batch window, which started it.
+        for (QWidget* parent : world_->dialogs.messageParents)
+            QCOMPARE(parent, static_cast<QWidget*>(window));
     }
 
     void aBatchRunsTheSameFromTheWindowAndFromTheCommandLine() {

@@ -46,11 +46,25 @@ TEST_F(CommandLineTest, runsAStoredListWhoseNameAndFolderHoldQuotes) {
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\na\r\n\x93\xfa\x96\x7b\r\nz\r\nb\r\n\r\n<!-- end -->\r\n");
 }
 
-TEST_F(CommandLineTest, aMissingContentFileGivesAnEmptyContent) {
-    std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+TEST_F(CommandLineTest, aMissingContentFileIsNamedAndItsListWritesNothing) {
+    const std::string old = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    std::string page = tree_.write("site/page.html", old);
+    std::string other = tree_.write("other/page.html", old);
+    storeList("with content", "other", program_.write("content.txt", "theirs\r\n"));
     storeList("list", "site", program_.at("gone.txt"));
-    EXPECT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
-    EXPECT_EQ(readBytes(page), "<!-- start -->\r\n\r\n<!-- end -->\r\n");
+    EXPECT_EQ(command({"--run-list", "list"}), sorvane::kExitRefused);
+    EXPECT_EQ(err_.str(), "nothing was changed: the list's content file " + program_.at("gone.txt") + " is missing\n");
+    EXPECT_EQ(readBytes(page), old);
+
+    // In a batch the list before must not lend it its content either.
+    auto opened = store::Store::open(program_folder_);
+    auto& store = std::get<store::Store>(opened);
+    store.Execute("INSERT INTO 一括 (名称,フラグ) VALUES('both','html') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','with content') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','list') ;");
+    EXPECT_EQ(command({"--run-batch", "both"}), sorvane::kExitRefused);
+    EXPECT_EQ(readBytes(page), old);
+    EXPECT_NE(readBytes(other), old);
 }
 
 TEST_F(CommandLineTest, exitStatusesTellWhatHappened) {

@@ -195,8 +195,13 @@ TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) 
         VanishingSink sink(out, err, handledBefore, tree.at(gone));
         auto held = holdProgramFolder(programFolder);
         sorvane::ReplacementRun run(store, programFolder, held, sink);
-        EXPECT_TRUE(run.renewal(
-            {"<!-- start -->", "<!-- end -->", "new\r\n", "html", {{tree.path() + "/", "含む"}}, std::nullopt}));
+        EXPECT_TRUE(run.renewal({"<!-- start -->",
+                                 "<!-- end -->",
+                                 "new\r\n",
+                                 "html",
+                                 {{tree.path() + "/", "含む"}},
+                                 std::nullopt,
+                                 std::nullopt}));
 
         EXPECT_EQ(err.str(), "not updated, cannot read " + tree.at(gone) + ": No such file or directory\n") << gone;
         EXPECT_FALSE(exists(tree.at(gone))) << gone;

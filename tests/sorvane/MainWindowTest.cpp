@@ -48,6 +48,12 @@ private:
         window_->show();
     }
 
+    /// Makes the window the active one, so that its controls take the keyboard focus.
+    bool activate() {
+        QApplication::setActiveWindow(window_.get());
+        return QTest::qWaitForWindowActive(window_.get());
+    }
+
     void storeList(const std::string& name, const std::string& start, const std::string& end,
                    const std::optional<std::string>& content) {
         world_->store->Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,'html') ;", {name});
@@ -159,16 +165,35 @@ private slots:
     void pickingAListLoadsItsContentFileEachLineFollowedByABreak() {
         std::string content = world_->program.write("content.txt", "a\r\nb\r\nc");
         storeList("with content", "S", "E", content);
-        storeList("content gone", "S2", "E2", world_->program.at("deleted.txt"));
         openWindow();
         window_->Combo1->setText(QStringLiteral("with content"));
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
         QCOMPARE(window_->Text3->text(), QString::fromStdString(content));
-        window_->Combo1->setText(QStringLiteral("content gone"));
-        QCOMPARE(window_->Text3->text(), QString::fromStdString(world_->program.at("deleted.txt")));
-        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
-        QCOMPARE(window_->Text1->text(), QStringLiteral("S2"));
         QVERIFY(world_->dialogs.messages.empty());
+    }
+
+    void aListWhoseContentFileIsMissingSaysSoAndItsUpdateWritesNothing() {
+        const std::string old = "<!-- s -->\r\nold\r\n<!-- e -->\r\n";
+        std::string page = world_->tree.write("site/page.html", old);
+        storeList("with content", "<!-- s -->", "<!-- e -->", world_->program.write("content.txt", "a\r\n"));
+        const std::string gone = world_->program.at("deleted.txt");
+        storeList("content gone", "<!-- s -->", "<!-- e -->", gone);
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"content gone", world_->tree.path() + "/site/", "含む"});
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("with content"));
+        window_->Combo1->setText(QStringLiteral("content gone"));
+        QCOMPARE(window_->Text3->text(), QString::fromStdString(gone));
+        QCOMPARE(window_->RichTextBox1->text(), QString());
+        const QString missing =
+            QStringLiteral("更新内容のファイル %1 が見つかりません。").arg(QString::fromStdString(gone));
+        QCOMPARE(world_->dialogs.messages, (std::vector<Shown>{{missing, QStringLiteral("メッセージ")}}));
+
+        world_->dialogs.messages.clear();
+        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages.size(), 1u);
+        QVERIFY(world_->dialogs.messages[0].text.startsWith(missing));
+        QCOMPARE(readBytes(page), old);
     }
 
     void settingTheListFromCodeReloadsItFromTheStore() {
@@ -205,18 +230,73 @@ private slots:
         QCOMPARE(storedValue("開始", "list"), std::optional<std::string>("S"));
     }
 
-    void choosingTheContentFileStoresItAndACancelKeepsTheLastChoice() {
+    void choosingTheContentFileStoresItAndACancelChangesNothing() {
         std::string content = world_->program.write("c.txt", "x");
+        std::string other = world_->program.write("other.txt", "y");
         storeList("list", "S", "E", std::nullopt);
+        storeList("another", "S", "E", other);
         openWindow();
         window_->Combo1->setText(QStringLiteral("list"));
         world_->dialogs.files = {QString::fromStdString(content), std::nullopt};
         QTest::mouseClick(window_->Command3, Qt::LeftButton);
         QCOMPARE(storedValue("コンテンツ", "list"), std::optional<std::string>(content));
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("x\r\n"));
+        // The file accepted before belongs to the first list: a cancel must not give it to this one.
+        window_->Combo1->setText(QStringLiteral("another"));
         QTest::mouseClick(window_->Command3, Qt::LeftButton);
-        QCOMPARE(window_->Text3->text(), QString::fromStdString(content));
         QCOMPARE(world_->dialogs.fileStartPoints.back(), QString::fromStdString(content));
+        QCOMPARE(storedValue("コンテンツ", "another"), std::optional<std::string>(other));
+        QCOMPARE(window_->Text3->text(), QString::fromStdString(other));
+        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("y\r\n"));
+    }
+
+    void tabMovesThroughTheContentBoxWithoutTypingATab() {
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("list"));
+        QVERIFY(activate());
+        window_->RichTextBox1->setFocus();
+        QTest::keyClick(window_->RichTextBox1, Qt::Key_Tab);
+        QVERIFY(window_->Text2->hasFocus());
+        QTest::keyClick(window_->Text2, Qt::Key_Backtab);
+        QVERIFY(window_->RichTextBox1->hasFocus());
+        QTest::keyClick(window_->RichTextBox1, Qt::Key_Backtab);
+        QVERIFY(window_->Text3->hasFocus());
+        QCOMPARE(window_->RichTextBox1->text(), QString());
+    }
+
+    void theArrowKeysMoveTheRowThatDeleteActsOnAndTabLeavesTheGrid() {
+        storeList("list", "S", "E", std::nullopt);
+        for (const char* folder : {"/srv/a/", "/srv/b/", "/srv/c/"})
+            world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                                   {"list", folder, "含む"});
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("list"));
+        auto* grid = window_->MSFlexGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->Row(), 2);
+        world_->dialogs.answers = {true};
+        QTest::mouseClick(window_->Command7, Qt::LeftButton);
+        auto& rows = world_->store->OpenRecordset("SELECT フォルダ FROM フォルダ ORDER BY フォルダ ;");
+        QCOMPARE(rows.RecordCount(), 2);
+        QCOMPARE(rows.text(0), std::string("/srv/a/"));
+
+        QVERIFY(activate());
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(window_->Text1->hasFocus());
+    }
+
+    void closingTheWindowSavesTheFieldBeingEdited() {
+        storeList("list", "S", "E", std::nullopt);
+        openWindow();
+        window_->Combo1->setText(QStringLiteral("list"));
+        QVERIFY(activate());
+        window_->Text1->setFocus();
+        window_->Text1->setText(QStringLiteral("typed, then closed"));
+        window_->close();
+        QCOMPARE(storedValue("開始", "list"), std::optional<std::string>("typed, then closed"));
     }
 
     void deletingAListAsksFirstAndLeavesTheFieldsShowing() {

@@ -16,6 +16,7 @@ public:
 
     void message(const std::string& text, const std::string& title) override { messages.push_back({text, title}); }
     void contentNotEncodable(char32_t character) override { notEncodable = character; }
+    void contentFileMissing(const std::string& path) override { missingContent = path; }
     void contentHasForeignByte(const sorvane::ForeignByte& foreignByte) override { foreign = foreignByte; }
     void scratchNotWritable(const std::string& path, int) override { scratchFailure = path; }
     void progressRange(int minimum, int maximum) override;
@@ -25,6 +26,7 @@ public:
     std::vector<Message> messages;
     std::optional<char32_t> notEncodable;
     std::optional<sorvane::ForeignByte> foreign;
+    std::optional<std::string> missingContent;
     std::optional<std::string> scratchFailure;
     std::optional<std::pair<int, int>> range;
     std::vector<int> values;

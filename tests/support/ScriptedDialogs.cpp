@@ -4,8 +4,9 @@
 
 namespace testing_support {
 
-void ScriptedDialogs::message(QWidget*, const QString& text, const QString& title) {
+void ScriptedDialogs::message(QWidget* parent, const QString& text, const QString& title) {
     messages.push_back({text, title});
+    messageParents.push_back(parent);
 }
 
 bool ScriptedDialogs::question(QWidget*, const QString& text, const QString& title) {

@@ -26,6 +26,7 @@ public:
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
 
     std::vector<Shown> messages;
+    std::vector<QWidget*> messageParents; ///< the window above which each message was shown
     std::vector<Shown> questions;
     std::deque<bool> answers;
     std::deque<std::optional<QString>> folders;

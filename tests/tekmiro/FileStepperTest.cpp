@@ -302,3 +302,22 @@ TEST(RootFolderCaption, appendsOneSlashWhateverThePathEndsWith) {
 }
 
 } // namespace
+
+TEST(FileStepperInItsOwnTree, passesOverItsOwnScratchFiles) {
+    // The program folder lies in the tree it steps through, as when a site keeps its tools.
+    TempFolder tree;
+    store::ProgramFolder programFolder(tree.folder("tools"));
+    store::initializeStore(programFolder);
+    auto opened = store::Store::open(programFolder);
+    auto& store = std::get<store::Store>(opened);
+    tree.write("page.html", "<HTML>\r\n</HTML>\r\n");
+    tree.write("tools/sum.html", "left by the last update\r\n");
+    tree.write("tools/notes.html", "a page of its own\r\n");
+    RecordingMessageSink sink;
+    tekmiro::FileStepper stepper(store, programFolder, sink);
+    stepper.execute(tree.path() + "/");
+    std::vector<std::string> offered{*stepper.currentFile()};
+    for (stepper.skip(); stepper.currentFile(); stepper.skip())
+        offered.push_back(*stepper.currentFile());
+    EXPECT_EQ(offered, (std::vector<std::string>{tree.at("page.html"), tree.at("tools/notes.html")}));
+}

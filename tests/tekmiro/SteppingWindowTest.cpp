@@ -241,8 +241,10 @@ private slots:
         QTest::newRow("three lines") << QByteArray("<HTML>\r\n<HEAD>\r\n</HTML>\r\n")
                                      << QStringList{"1:\u3000<HTML>", "2:\u3000<HEAD>", "3:\u3000</HTML>"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
-        // A lone LF does not end a line: one number, then all of the text.
-        QTest::newRow("LF only") << QByteArray("a\nb\nc\n") << QStringList{"1:\u3000a", "b", "c", ""};
+        // A file without any CR ends its lines at LF; in a file with a CR a lone LF stays in its line.
+        QTest::newRow("LF only") << QByteArray("a\nb\nc\n") << QStringList{"1:\u3000a", "2:\u3000b", "3:\u3000c"};
+        QTest::newRow("LF inside a CR LF file")
+            << QByteArray("a\nb\r\nc") << QStringList{"1:\u3000a", "b", "2:\u3000c"};
         QTest::newRow("CR only, no end") << QByteArray("a\rb") << QStringList{"1:\u3000a", "2:\u3000b"};
         QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n") << QStringList{"1:\u3000日本語"};
     }
@@ -334,6 +336,20 @@ private slots:
         click(window_->Command1);
         QCOMPARE(takeMessages(), Messages{kFinished});
         QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM データ ;").RecordCount(), 3);
+    }
+
+    void tabMovesThroughTheBlockBoxesWithoutTypingATab() {
+        openWindow();
+        QApplication::setActiveWindow(window_.get());
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        const QString block1 = window_->RichTextBox2->text();
+        window_->RichTextBox2->setFocus();
+        QTest::keyClick(window_->RichTextBox2, Qt::Key_Tab);
+        QVERIFY(window_->Check1[4]->hasFocus());
+        window_->RichTextBox3->setFocus();
+        QTest::keyClick(window_->RichTextBox3, Qt::Key_Backtab);
+        QVERIFY(window_->Text7->hasFocus());
+        QCOMPARE(window_->RichTextBox2->text(), block1);
     }
 
     void executeAndUpdateWhileAnotherOperationHoldsTheProgramFolderChangeNothing() {
