@@ -14,6 +14,8 @@
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
+#include "store/DisplayPath.h"
+
 #include <QCloseEvent>
 
 namespace sorvane {
@@ -167,11 +169,13 @@ void Form1::showContent(const ContentLoad& load) {
     if (load.error) {
         dialogs_.message(this,
                          QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。")
-                             .arg(QString::fromStdString(load.error->path), platform::describeError(load.error->error)),
+                             .arg(QString::fromStdString(store::displayPath(load.error->path)),
+                                  platform::describeError(load.error->error)),
                          kTitle);
     }
     if (load.missing)
-        dialogs_.message(this, contentFileMissingMessage(QString::fromStdString(*load.missing)), kTitle);
+        dialogs_.message(this, contentFileMissingMessage(QString::fromStdString(store::displayPath(*load.missing))),
+                         kTitle);
     if (load.content) {
         RichTextBox1->setText(QString::fromStdString(load.content->text));
         loadedContent_ = {RichTextBox1->text(), load.content->foreignByte, load.missing};

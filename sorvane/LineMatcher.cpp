@@ -6,8 +6,10 @@
 
 namespace sorvane {
 
-LineMatcher::LineMatcher(std::string code)
-    : code_(std::move(code)), lengthDecides_(store::Cp932::table().widthIsUniform()) {
+LineMatcher::LineMatcher(std::string_view code)
+    // A code typed on Linux may hold another code point for a JIS character than the page
+    // decodes to (U+301C for U+FF5E); in the decoded forms they compare equal.
+    : code_(store::Cp932::table().inDecodedForms(code)), lengthDecides_(store::Cp932::table().widthIsUniform()) {
     auto encoded = store::Cp932::table().encode(code_);
     if (!encoded.unencodable)
         encoded_ = std::move(encoded.bytes);

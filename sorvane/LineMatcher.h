@@ -7,11 +7,12 @@
 namespace sorvane {
 
 /// Tells whether a line read from a file (raw code page 932 bytes) is, as text, exactly a
-/// given code. Most lines are told apart by their bytes alone; only a line that could still
-/// be equal is decoded.
+/// given code; a character of the code in its Linux form is the JIS character it stands for.
+/// Most lines are told apart by their bytes alone; only a line that could still be equal is
+/// decoded.
 class LineMatcher {
 public:
-    explicit LineMatcher(std::string code);
+    explicit LineMatcher(std::string_view code);
 
     bool matches(std::string_view lineBytes) const;
 

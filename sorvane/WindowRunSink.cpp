@@ -5,6 +5,7 @@
 #include "platform/ErrorText.h"
 
 #include "store/Cp932.h"
+#include "store/DisplayPath.h"
 
 #include <QProgressBar>
 
@@ -14,6 +15,11 @@ namespace {
 
 const QString kTitle = QString::fromUtf8(kMessageTitle.data(), static_cast<int>(kMessageTitle.size()));
 constexpr int kProblemsShown = 20;
+
+/// A path as a person should read it, names written in code page 932 included.
+QString shownPath(const std::string& path) {
+    return QString::fromStdString(store::displayPath(path));
+}
 
 QString reason(const FileProblem& problem) {
     switch (problem.kind) {
@@ -31,7 +37,7 @@ QString reason(const FileProblem& problem) {
         return QStringLiteral("シンボリックリンクのため、たどりませんでした");
     case FileProblem::Kind::CopyScratchUnwritable:
         return QStringLiteral("作業ファイル %1 に書き込めません（%2）")
-            .arg(QString::fromStdString(problem.scratch), platform::describeError(problem.error));
+            .arg(shownPath(problem.scratch), platform::describeError(problem.error));
     }
     return QString();
 }
@@ -56,8 +62,7 @@ void WindowRunSink::contentNotEncodable(char32_t character) {
 
 void WindowRunSink::contentFileMissing(const std::string& path) {
     dialogs_.message(window_,
-                     contentFileMissingMessage(QString::fromStdString(path)) +
-                         QStringLiteral("\nどのファイルも更新していません。"),
+                     contentFileMissingMessage(shownPath(path)) + QStringLiteral("\nどのファイルも更新していません。"),
                      kTitle);
 }
 
@@ -70,8 +75,7 @@ void WindowRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
         window_,
         QStringLiteral("更新内容のファイル %1 の %2 行目 %3 バイト目にある 0x%4 は、シフトJISの文字ではありません。\n"
                        "どのファイルも更新していません。")
-            .arg(QString::fromStdString(foreignByte.path), QString::number(foreignByte.line),
-                 QString::number(foreignByte.column),
+            .arg(shownPath(foreignByte.path), QString::number(foreignByte.line), QString::number(foreignByte.column),
                  QString::number(foreignByte.byte, 16).toUpper().rightJustified(2, QLatin1Char('0'))),
         kTitle);
 }
@@ -79,7 +83,7 @@ void WindowRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
 void WindowRunSink::scratchNotWritable(const std::string& path, int error) {
     dialogs_.message(window_,
                      QStringLiteral("作業ファイル %1 に書き込めません（%2）。\nどのファイルも更新していません。")
-                         .arg(QString::fromStdString(path), platform::describeError(error)),
+                         .arg(shownPath(path), platform::describeError(error)),
                      kTitle);
 }
 
@@ -101,7 +105,7 @@ void WindowRunSink::problems(const std::vector<FileProblem>& problems) {
             text += QStringLiteral("\nほか %1 件").arg(problems.size() - kProblemsShown);
             break;
         }
-        text += QStringLiteral("\n%1\n　%2").arg(QString::fromStdString(problem.path), reason(problem));
+        text += QStringLiteral("\n%1\n　%2").arg(shownPath(problem.path), reason(problem));
     }
     dialogs_.message(window_, text, kTitle);
 }

@@ -8,6 +8,8 @@
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
+#include "store/DisplayPath.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 
@@ -242,7 +244,7 @@ void Form1::Command2_Click() {
 }
 
 void Form1::renewal() {
-    const QString path = QString::fromStdString(stepper_.shownPath());
+    const QString path = QString::fromStdString(store::displayPath(stepper_.shownPath()));
     Label3->setText(path);
     Label3->setToolTip(path);
     RichTextBox1->setUtf8Text(stepper_.preview());

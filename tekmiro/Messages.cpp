@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include "store/Cp932.h"
+#include "store/DisplayPath.h"
 #include "store/FileError.h"
 
 namespace tekmiro {
@@ -17,21 +18,21 @@ std::string reason(int error) {
 } // namespace
 
 std::string fileUnreadableMessage(const std::string& path, int error) {
-    return "ファイルを読み込めません：" + path + reason(error);
+    return "ファイルを読み込めません：" + store::displayPath(path) + reason(error);
 }
 
 std::string fileNotReplacedMessage(const std::string& path, int error) {
-    return "ファイルを更新できません：" + path + reason(error);
+    return "ファイルを更新できません：" + store::displayPath(path) + reason(error);
 }
 
 std::string scratchNotWritableMessage(const std::string& path, int error) {
-    return "作業ファイルに書き込めません：" + path + reason(error);
+    return "作業ファイルに書き込めません：" + store::displayPath(path) + reason(error);
 }
 
 std::string foldersUnreadableMessage(const std::vector<std::string>& paths) {
     std::string text = "次のフォルダを読み込めませんでした：";
     for (std::size_t i = 0; i < paths.size() && i < kFoldersNamed; ++i)
-        text += "\n" + paths[i];
+        text += "\n" + store::displayPath(paths[i]);
     if (paths.size() > kFoldersNamed)
         text += "\nほか " + std::to_string(paths.size() - kFoldersNamed) + " 件";
     return text;

@@ -1,11 +1,13 @@
 // The code page 932 codec: decoding any bytes gives well-formed UTF-8, one character for each
 // byte or lead-trail pair; every character it gives but U+FFFD encodes to bytes that decode to
 // it again; encoding decoded text and decoding it again changes nothing; plain ASCII goes
-// through both ways unchanged; and whatever UTF-8 encodes decodes back to itself.
+// through both ways unchanged; and whatever UTF-8 encodes decodes back to itself, but for the
+// Linux form of a JIS character, which encodes as its Windows form and comes back as that.
 
 #include "FuzzSupport.h"
 
 #include "store/Cp932.h"
+#include "store/JisVariants.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +39,23 @@ std::vector<std::string_view> pieces(std::string_view bytes) {
 
 bool isAscii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+/// `text` with each Linux form of a JIS character in its Windows form; a byte that is not
+/// UTF-8 stays as it is.
+std::string inWindowsForms(std::string_view text) {
+    std::string out;
+    for (char32_t ch : fuzz::referenceCodePoints(text)) {
+        if (ch >= 0xDC80 && ch <= 0xDCFF) {
+            out.push_back(static_cast<char>(ch - 0xDC00));
+            continue;
+        }
+        for (const store::JisVariant& variant : store::kJisVariants)
+            if (ch == variant.linuxForm)
+                ch = variant.windowsForm;
+        out += fuzz::utf8Of(ch);
+    }
+    return out;
 }
 
 std::string hex(char32_t ch) {
@@ -99,16 +118,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (isAscii(bytes) && (encoded.unencodable || encoded.bytes != bytes || text != bytes))
         fuzz::fail("ASCII bytes " + fuzz::shown(bytes) + " do not go through decode and encode unchanged");
+    if (codec.inDecodedForms(text) != text)
+        fuzz::fail("decoded text " + fuzz::shown(text) +
+                   " is not in its decoded forms: " + fuzz::shown(codec.inDecodedForms(text)));
 
-    // The input read as UTF-8: what encodes decodes back to itself; a refusal names the first
-    // character that has no encoding.
+    // The input read as UTF-8: what encodes decodes back to itself, a Linux form as its Windows
+    // form, and encodes as the Windows forms do; a refusal names the first character that has
+    // no encoding.
+    const std::string windowsForms = inWindowsForms(bytes);
+    if (codec.inDecodedForms(bytes) != windowsForms)
+        fuzz::fail("the decoded forms of " + fuzz::shown(bytes) + " are " + fuzz::shown(codec.inDecodedForms(bytes)) +
+                   ", not " + fuzz::shown(windowsForms));
     auto fromUtf8 = codec.encode(bytes);
+    auto fromWindowsForms = codec.encode(windowsForms);
+    if (fromUtf8.unencodable != fromWindowsForms.unencodable || fromUtf8.bytes != fromWindowsForms.bytes)
+        fuzz::fail("UTF-8 " + fuzz::shown(bytes) + " encodes otherwise than its Windows forms " +
+                   fuzz::shown(windowsForms));
     if (!fromUtf8.unencodable) {
         if (!fuzz::isUtf8(bytes))
             fuzz::fail("ill-formed UTF-8 " + fuzz::shown(bytes) + " encodes to " + fuzz::shown(fromUtf8.bytes));
-        if (codec.decode(fromUtf8.bytes) != bytes)
+        if (codec.decode(fromUtf8.bytes) != windowsForms)
             fuzz::fail("UTF-8 " + fuzz::shown(bytes) + " encodes to " + fuzz::shown(fromUtf8.bytes) +
-                       ", which decodes to " + fuzz::shown(codec.decode(fromUtf8.bytes)));
+                       ", which decodes to " + fuzz::shown(codec.decode(fromUtf8.bytes)) + ", not to " +
+                       fuzz::shown(windowsForms));
     } else if (fuzz::isUtf8(bytes)) {
         std::vector<char32_t> points = fuzz::referenceCodePoints(bytes);
         auto first = std::find_if(points.begin(), points.end(),

@@ -26,6 +26,24 @@ TEST(LineMatcher, aDuplicateCodeOfTheSameCharacterMatches) {
     EXPECT_TRUE(code.matches("\x87\x90\xed\x40"));
 }
 
+TEST(LineMatcher, aCodeTypedOnLinuxMatchesTheSameJisCharacter) {
+    const std::string line = "10\x8e\x9e\x81\x60"
+                             "12\x8e\x9e"; // 10時～12時
+    for (const char* code : {"10時〜12時", "10時～12時"}) {
+        sorvane::LineMatcher matcher(code);
+        EXPECT_TRUE(matcher.matches(line)) << code;
+        EXPECT_FALSE(matcher.matches("10\x8e\x9e~12\x8e\x9e")) << code;
+        EXPECT_FALSE(matcher.matches("10\x8e\x9e\x81\x60"
+                                     "13\x8e\x9e"))
+            << code;
+    }
+    EXPECT_FALSE(sorvane::LineMatcher("−1").matches("-1"));
+    // With a character that has no bytes, the line is compared as decoded text.
+    sorvane::LineMatcher withUndefined("〜\xEF\xBF\xBD");
+    EXPECT_TRUE(withUndefined.matches("\x81\x60\x85\x40"));
+    EXPECT_FALSE(withUndefined.matches("~\x85\x40"));
+}
+
 TEST(LineMatcher, aCodeThatCodePage932CannotHoldMatchesNoFileLine) {
     sorvane::LineMatcher code("¥");
     EXPECT_FALSE(code.matches("\\"));
@@ -39,7 +57,8 @@ TEST(LineMatcher, aLineAtTheLongestMatchingLengthStillMatches) {
     };
     for (const Case& c : {Case{"", ""}, Case{"＜開始＞", "\x81\x83\x8a\x4a\x8e\x6e\x81\x84"},
                           Case{"\xEF\xBF\xBD\xEF\xBF\xBD", "\x85\x40\x85\x40"}, // pairs code page 932 leaves empty
-                          Case{"≒纊", "\x87\x90\xed\x40"}}) {
+                          Case{"≒纊", "\x87\x90\xed\x40"},
+                          Case{"〜‖−¢£¬—", "\x81\x60\x81\x61\x81\x7c\x81\x91\x81\x92\x81\xca\x81\x5c"}}) {
         sorvane::LineMatcher matcher(c.code);
         EXPECT_EQ(matcher.longestMatchingLine(), c.line.size()) << c.code;
         EXPECT_TRUE(matcher.matches(c.line)) << c.code;

@@ -338,6 +338,13 @@ private slots:
         QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM データ ;").RecordCount(), 3);
     }
 
+    void aNameWrittenInCodePage932ShowsAsJapanese() {
+        world_->tree.write("\x83\x79\x81\x5b\x83\x57.html", "<HTML>\r\n"); // ページ.html
+        openWindow();
+        collectTree();
+        QCOMPARE(shownInTree(), QStringLiteral("/ページ.html"));
+    }
+
     void tabMovesThroughTheBlockBoxesWithoutTypingATab() {
         openWindow();
         QApplication::setActiveWindow(window_.get());
