@@ -26,6 +26,10 @@ std::vector<std::string> BatchCatalog::members(const std::string& batch) {
     return names;
 }
 
+void BatchCatalog::addBatch(const std::string& batch) {
+    store_.Execute("INSERT INTO 一括 (名称,フラグ) VALUES(?,'html') ;", {batch});
+}
+
 void BatchCatalog::addMember(const std::string& batch, const std::string& list) {
     store_.Execute("INSERT INTO 組 (名称,フォルダ) VALUES(?,?) ;", {batch, list});
 }

@@ -27,6 +27,7 @@ public:
     /// The names of the member lists of `batch`, in the order the store gives them.
     std::vector<std::string> members(const std::string& batch);
 
+    void addBatch(const std::string& batch);
     void addMember(const std::string& batch, const std::string& list);
     /// Deletes every stored membership of `list` in `batch`.
     void deleteMember(const std::string& batch, const std::string& list);

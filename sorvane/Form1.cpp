@@ -140,8 +140,7 @@ void Form1::Form_Load() {
     Combo2->setCurrentIndex(-1);
     Combo2->setEditText(QString());
     listset();
-    int row = 1;
-    celset(row);
+    celset(1);
 }
 
 void Form1::listset() {
@@ -213,15 +212,15 @@ void Form1::Command3_Click() {
 }
 
 void Form1::Command1_Click() {
-    Label2->setText(QStringLiteral("list"));
-    nameDialog_ = new Form3(*this, nullptr);
+    Label2->setText(QString::fromUtf16(kNameForList));
+    nameDialog_ = new Form3(*this, nullptr, store_, dialogs_);
     nameDialog_->show();
     setEnabled(false);
 }
 
 void Form1::openNameDialogForBatch(Form4& batchWindow) {
-    Label2->setText(QStringLiteral("ikkatu"));
-    nameDialog_ = new Form3(*this, &batchWindow);
+    Label2->setText(QString::fromUtf16(kNameForBatch));
+    nameDialog_ = new Form3(*this, &batchWindow, store_, dialogs_);
     nameDialog_->show();
 }
 
@@ -232,8 +231,7 @@ void Form1::Command4_Click() {
         return;
     catalog_.deleteList(selectedList());
     listset();
-    int row = 1;
-    celset(row);
+    celset(1);
 }
 
 void Form1::Command2_Click() {
@@ -267,7 +265,7 @@ bool Form1::renewal(const store::ProgramFolderLock& held, QWidget* messagesAbove
 }
 
 void Form1::Command5_Click() {
-    batchWindow_ = new Form4(*this);
+    batchWindow_ = new Form4(*this, store_, dialogs_, programFolder_);
     batchWindow_->show();
     setEnabled(false);
 }
@@ -285,11 +283,10 @@ void Form1::gridset() {
         MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 0, QString::fromStdString(rows[k].path));
         MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 1, QString::fromStdString(rows[k].includeWord));
     }
-    int row = 1;
-    celset(row);
+    celset(1);
 }
 
-void Form1::celset(int& row) {
+void Form1::celset(int row) {
     if (row >= MSFlexGrid1->Rows())
         row = MSFlexGrid1->Rows() - 1;
     MSFlexGrid1->setRow(row);

@@ -38,32 +38,28 @@ public:
     /// Runs the update of the fields; the run's messages show above `messagesAbove`.
     bool renewal(const store::ProgramFolderLock& held, QWidget* messagesAbove);
     void gridset();
-    void celset(int& row);
+    void celset(int row);
 
     /// Opens the name dialog for a new batch from the batch window.
     void openNameDialogForBatch(Form4& batchWindow);
 
-    QLabel* Label1[6]{};
-    platform::DropDownList* Combo1;
-    QPushButton* Command1;
-    QPushButton* Command4;
-    QComboBox* Combo2;
-    QLabel* Label2;
-    platform::FlexGrid* MSFlexGrid1;
-    QPushButton* Command6;
-    QPushButton* Command7;
-    QLineEdit* Text1;
-    QPushButton* Command3;
-    QLineEdit* Text3;
-    platform::RichTextBox* RichTextBox1;
-    QLineEdit* Text2;
-    QProgressBar* ProgressBar1;
-    QPushButton* Command5;
-    QPushButton* Command2;
-
-    store::Store& store() { return store_; }
-    platform::Dialogs& dialogs() { return dialogs_; }
-    const store::ProgramFolder& programFolder() const { return programFolder_; }
+    QLabel* Label1[6]{};                 ///< the captions of the fields
+    platform::DropDownList* Combo1;      ///< the update list
+    QPushButton* Command1;               ///< 新規: a new list, through the name dialog
+    QPushButton* Command4;               ///< 削除: deletes the list
+    QComboBox* Combo2;                   ///< the file type (extension)
+    QLabel* Label2;                      ///< hidden: what the name dialog names (kNameForList, kNameForBatch)
+    platform::FlexGrid* MSFlexGrid1;     ///< the list's folders and whether sub-folders count
+    QPushButton* Command6;               ///< 追加: adds a folder
+    QPushButton* Command7;               ///< 削除: deletes the current folder row
+    QLineEdit* Text1;                    ///< the start code
+    QPushButton* Command3;               ///< ">": chooses the content file
+    QLineEdit* Text3;                    ///< the content file
+    platform::RichTextBox* RichTextBox1; ///< the content: the lines that go between the codes
+    QLineEdit* Text2;                    ///< the end code
+    QProgressBar* ProgressBar1;          ///< the run's progress
+    QPushButton* Command5;               ///< 一括更新: opens the batch window
+    QPushButton* Command2;               ///< 更新: runs the update
 
 protected:
     void closeEvent(QCloseEvent* event) override;

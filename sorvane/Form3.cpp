@@ -3,6 +3,10 @@
 #include "Form1.h"
 #include "Form4.h"
 
+#include "BatchCatalog.h"
+#include "ListCatalog.h"
+
+#include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
 
@@ -11,58 +15,54 @@
 namespace sorvane {
 
 using platform::gothicFont;
+using platform::place;
 using platform::twipsRect;
 
-Form3::Form3(Form1& mainWindow, Form4* batchWindow) : mainWindow_(mainWindow), batchWindow_(batchWindow) {
+Form3::Form3(Form1& mainWindow, Form4* batchWindow, store::Store& store, platform::Dialogs& dialogs)
+    : mainWindow_(mainWindow), batchWindow_(batchWindow), store_(store), dialogs_(dialogs),
+      guard_(this, dialogs, QStringLiteral("メッセージ")) {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("設定"));
     setFont(gothicFont(9));
     setFixedSize(platform::px(3855), platform::px(735));
 
-    Label1 = new QLabel(QStringLiteral("リスト名称設定"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twipsRect(120, 120, 1575, 255));
+    Label1 = place(this, "Label1", twipsRect(120, 120, 1575, 255), new QLabel(QStringLiteral("リスト名称設定")));
     Label1->setFont(gothicFont(11.25));
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(twipsRect(120, 360, 2535, 270));
+    Text1 = place(this, "Text1", twipsRect(120, 360, 2535, 270), new QLineEdit);
     Text1->setFont(gothicFont(11.25));
-    Command1 = new QPushButton(QStringLiteral("ＯＫ"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(2880, 240, 855, 375));
+    Command1 = place(this, "Command1", twipsRect(2880, 240, 855, 375), new QPushButton(QStringLiteral("ＯＫ")));
     Command1->setAutoDefault(false);
     setTabOrder(Text1, Command1);
     Text1->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { guard_.run([this] { Command1_Click(); }); });
     // Both modes open at the main window's top-left corner.
     move(mainWindow_.pos());
 }
 
 bool Form3::listMode() const {
-    return mainWindow_.Label2->text() == QStringLiteral("list");
+    return mainWindow_.Label2->text() == QString::fromUtf16(kNameForList);
 }
 
 void Form3::Command1_Click() {
     if (Text1->text().isEmpty()) {
-        mainWindow_.dialogs().message(this, QStringLiteral("リスト名称を設定してください"), QString());
+        dialogs_.message(this, QStringLiteral("リスト名称を設定してください"), QString());
         return;
     }
     try {
-        ListCatalog catalog(mainWindow_.store());
         if (listMode()) {
-            catalog.addList(Text1->text().toStdString());
+            ListCatalog(store_).addList(Text1->text().toStdString());
             mainWindow_.listset();
         } else {
-            catalog.addBatch(Text1->text().toStdString());
+            BatchCatalog(store_).addBatch(Text1->text().toStdString());
             if (batchWindow_)
                 batchWindow_->listset();
         }
     } catch (const store::StoreError& error) {
-        mainWindow_.dialogs().message(
-            this, QStringLiteral("名前を保存できませんでした。\n%1").arg(QString::fromStdString(error.what())),
-            QStringLiteral("メッセージ"));
+        dialogs_.message(this,
+                         QStringLiteral("名前を保存できませんでした。\n%1").arg(QString::fromStdString(error.what())),
+                         QStringLiteral("メッセージ"));
         return;
     }
     close();

@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 
+#include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
@@ -11,41 +12,32 @@
 namespace sorvane {
 
 using platform::gothicFont;
+using platform::place;
 using platform::twipsRect;
 
 namespace {
 const QString kTitle = QStringLiteral("メッセージ");
 }
 
-Form4::Form4(Form1& mainWindow)
-    : mainWindow_(mainWindow), catalog_(mainWindow.store()), guard_(this, mainWindow.dialogs(), kTitle) {
+Form4::Form4(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
+             const store::ProgramFolder& programFolder)
+    : mainWindow_(mainWindow), dialogs_(dialogs), programFolder_(programFolder), catalog_(store),
+      guard_(this, dialogs, kTitle) {
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("一括更新"));
     setFont(gothicFont(9));
     setFixedSize(platform::px(4935), platform::px(4350));
 
-    Combo1 = new platform::DropDownList(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setGeometry(twipsRect(120, 120, 3375, 360));
+    Combo1 = place(this, "Combo1", twipsRect(120, 120, 3375, 360), new platform::DropDownList);
     Combo1->setFont(gothicFont(12));
-    Command1 = new QPushButton(QStringLiteral("新規"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(3600, 120, 615, 375));
-    Command4 = new QPushButton(QStringLiteral("削除"), this);
-    Command4->setObjectName(QStringLiteral("Command4"));
-    Command4->setGeometry(twipsRect(4200, 120, 615, 375));
-    Label1 = new QLabel(QStringLiteral("更新リスト"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twipsRect(120, 540, 1335, 255));
+    Command1 = place(this, "Command1", twipsRect(3600, 120, 615, 375), new QPushButton(QStringLiteral("新規")));
+    Command4 = place(this, "Command4", twipsRect(4200, 120, 615, 375), new QPushButton(QStringLiteral("削除")));
+    Label1 = place(this, "Label1", twipsRect(120, 540, 1335, 255), new QLabel(QStringLiteral("更新リスト")));
     Label1->setFont(gothicFont(11.25));
-    MSFlexGrid1 = new platform::FlexGrid(3, this);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    MSFlexGrid1->setGeometry(twipsRect(120, 840, 4695, 2895));
+    MSFlexGrid1 = place(this, "MSFlexGrid1", twipsRect(120, 840, 4695, 2895), new platform::FlexGrid(3));
     MSFlexGrid1->setFont(gothicFont(9));
-    Command2 = new QPushButton(QStringLiteral("一括更新"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(twipsRect(3360, 3840, 1455, 375));
+    Command2 = place(this, "Command2", twipsRect(3360, 3840, 1455, 375), new QPushButton(QStringLiteral("一括更新")));
     Command2->setFont(gothicFont(12, true));
     setTabOrder(Combo1, Command1);
     setTabOrder(Command1, Command4);
@@ -68,8 +60,7 @@ void Form4::Form_Load() {
     MSFlexGrid1->setColWidth(2, 1100);
     listset();
     gridset();
-    int row = 1;
-    celset(row);
+    celset(1);
 }
 
 void Form4::listset() {
@@ -90,11 +81,10 @@ void Form4::gridset() {
         MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 1, QString::fromStdString(lists[k].name));
         MSFlexGrid1->setTextMatrix(static_cast<int>(k) + 1, 2, QString::fromStdString(lists[k].extension));
     }
-    int row = 1;
-    celset(row);
+    celset(1);
 }
 
-void Form4::celset(int& row) {
+void Form4::celset(int row) {
     if (row >= MSFlexGrid1->Rows())
         row = MSFlexGrid1->Rows() - 1;
     MSFlexGrid1->setRow(row);
@@ -114,8 +104,7 @@ void Form4::Combo1_Click() {
             MSFlexGrid1->setCellBackColor(marked[static_cast<std::size_t>(row - 1)] ? kMarked : kUnmarked);
         }
     }
-    int row = 1;
-    celset(row);
+    celset(1);
 }
 
 void Form4::MSFlexGrid1_Click() {
@@ -131,8 +120,7 @@ void Form4::MSFlexGrid1_Click() {
         else
             catalog_.deleteMember(batchName(), list);
     }
-    int row = MSFlexGrid1->Row();
-    celset(row);
+    celset(MSFlexGrid1->Row());
 }
 
 void Form4::Command1_Click() {
@@ -143,17 +131,16 @@ void Form4::Command1_Click() {
 void Form4::Command4_Click() {
     if (Combo1->text().isEmpty())
         return;
-    if (!mainWindow_.dialogs().question(this, Combo1->text() + QStringLiteral(" を削除しますか？"), kTitle))
+    if (!dialogs_.question(this, Combo1->text() + QStringLiteral(" を削除しますか？"), kTitle))
         return;
     catalog_.deleteBatch(batchName());
     listset();
-    int row = 1;
-    celset(row);
+    celset(1);
 }
 
 void Form4::Command2_Click() {
     // The whole batch is one operation: no other may start between its lists.
-    auto held = platform::holdProgramFolder(this, mainWindow_.dialogs(), mainWindow_.programFolder(), kTitle);
+    auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, kTitle);
     if (!held)
         return;
     const int rows = MSFlexGrid1->Rows() - 1;
@@ -169,7 +156,7 @@ void Form4::Command2_Click() {
             continue;
         mainWindow_.renewal(*held, this);
     }
-    mainWindow_.dialogs().message(this, QStringLiteral("更新終了！！"), QString());
+    dialogs_.message(this, QStringLiteral("更新終了！！"), QString());
     finished_ = true;
     close();
 }

@@ -2,9 +2,13 @@
 
 #include "BatchCatalog.h"
 
+#include "platform/Dialogs.h"
 #include "platform/DropDownList.h"
 #include "platform/FlexGrid.h"
 #include "platform/HandlerGuard.h"
+
+#include "store/ProgramFolder.h"
+#include "store/Store.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,18 +21,19 @@ class Form1;
 /// The batch window: marks update lists, keeps batches of them and runs the marked lists.
 class Form4 : public QWidget {
 public:
-    explicit Form4(Form1& mainWindow);
+    Form4(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
+          const store::ProgramFolder& programFolder);
 
     void listset();
     void gridset();
-    void celset(int& row);
+    void celset(int row);
 
-    platform::DropDownList* Combo1;
-    QPushButton* Command1;
-    QPushButton* Command4;
+    platform::DropDownList* Combo1; ///< the batch
+    QPushButton* Command1;          ///< 新規: a new batch, through the name dialog
+    QPushButton* Command4;          ///< 削除: deletes the batch
     QLabel* Label1;
-    platform::FlexGrid* MSFlexGrid1;
-    QPushButton* Command2;
+    platform::FlexGrid* MSFlexGrid1; ///< every list; a click marks or unmarks it
+    QPushButton* Command2;           ///< 一括更新: runs the marked lists
 
     static constexpr int kMarked = 255;
     static constexpr int kUnmarked = 16777215;
@@ -47,6 +52,8 @@ private:
     std::string batchName() const { return Combo1->text().toStdString(); }
 
     Form1& mainWindow_;
+    platform::Dialogs& dialogs_;
+    const store::ProgramFolder& programFolder_;
     BatchCatalog catalog_;
     platform::HandlerGuard guard_;
     bool finished_ = false; ///< the batch run is over and closes the window itself

@@ -47,10 +47,6 @@ void ListCatalog::addList(const std::string& name) {
     store_.Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,'html') ;", {name});
 }
 
-void ListCatalog::addBatch(const std::string& name) {
-    store_.Execute("INSERT INTO 一括 (名称,フラグ) VALUES(?,'html') ;", {name});
-}
-
 void ListCatalog::deleteList(const std::string& name) {
     store_.Execute("DELETE FROM リスト WHERE 名称 = ? ;", {name});
     store_.Execute("DELETE FROM フォルダ WHERE 名称 = ? ;", {name});

@@ -40,7 +40,6 @@ public:
     void saveContentPath(const std::string& name, const std::string& path);
 
     void addList(const std::string& name);
-    void addBatch(const std::string& name);
     /// Deletes the list and its folders; batch memberships that name it stay.
     void deleteList(const std::string& name);
 
