@@ -23,7 +23,7 @@ void copyLongLine(store::LineReader& in, std::string& piece, store::LineWriter& 
         ended = in.readLinePiece(piece, kLongLinePiece);
         out.writeBytes(piece);
     }
-    out.writeBytes("\r\n");
+    out.writeLine({}); // the line end after the pieces
 }
 
 /// Passes over the rest of a line too long for a code line.
@@ -47,6 +47,7 @@ bool hasStartLine(store::LineReader& in, const Blocks& blocks) {
 }
 
 BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out) {
+    out.setLineEnd(in.lineEnd());
     const std::size_t limit = codeLineLimit(blocks);
     bool replaced = false;
     std::string line;

@@ -32,7 +32,8 @@ bool hasStartLine(store::LineReader& in, const Blocks& blocks);
 
 /// Copies `in` to `out` line by line, putting the content lines between every start-code line
 /// and the next end-code line instead of the lines there. Lines outside blocks keep their bytes;
-/// every line written ends with CR LF.
+/// every line written, content lines included, ends with the line end of `in` (LF in a file read
+/// the Unix way, CR LF in any other).
 BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out);
 
 } // namespace sorvane

@@ -30,21 +30,73 @@ std::variant<LineReader, FileError> LineReader::adopt(FileHandle file, const std
 }
 
 LineReader::LineReader(FileHandle file, std::string path, const struct stat& status)
-    : file_(std::move(file)), path_(std::move(path)), status_(status), buffer_(kBufferSize, '\0') {}
+    : file_(std::move(file)), path_(std::move(path)), status_(status), buffer_(kBufferSize, '\0') {
+    learnLineEnd();
+}
+
+// The kind of line end belongs to the whole file, and already the first line depends on it. The
+// first chunk settles it for most files: a CR LF file nearly always shows a CR in it, and a file
+// that fits in it has been read whole. Only a larger file without a CR in its first chunk is
+// looked through further, up to its first CR or its end, and with reads that leave the
+// descriptor's position alone, so that the reading proper goes on after the first chunk.
+void LineReader::learnLineEnd() {
+    if (!refill())
+        return;
+    if (std::memchr(buffer_.data(), '\r', end_) != nullptr)
+        return;
+    bool holdsLf = std::memchr(buffer_.data(), '\n', end_) != nullptr;
+    if (!sawEnd_ && holdsCrAfter(end_, holdsLf))
+        return;
+    if (error_ != 0) {
+        begin_ = end_; // no line is handed out while the rule to cut it by is unknown
+        return;
+    }
+    if (holdsLf)
+        lineEnd_ = LineEnd::Lf;
+}
+
+/// Whether the file holds a CR past its first `offset` bytes; sets `holdsLf` when an LF is seen
+/// on the way. Stops at the first CR.
+bool LineReader::holdsCrAfter(std::size_t offset, bool& holdsLf) {
+    std::string chunk(kBufferSize, '\0');
+    auto at = static_cast<off_t>(offset);
+    for (;;) {
+        ssize_t got = pread(file_.fd(), chunk.data(), chunk.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0)
+                error_ = errno;
+            return false;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        if (std::memchr(chunk.data(), '\r', size) != nullptr)
+            return true;
+        holdsLf = holdsLf || std::memchr(chunk.data(), '\n', size) != nullptr;
+        at += got;
+    }
+}
 
 bool LineReader::refill() {
     begin_ = end_; // whatever was in the buffer has been taken
     if (error_ != 0 || sawEnd_)
         return false;
-    long got = readSome(file_.fd(), buffer_.data(), buffer_.size());
-    if (got <= 0) {
-        if (got < 0)
-            error_ = errno;
-        sawEnd_ = true; // the last chunk stays in the buffer for a cheap rewind
-        return false;
+    // Filling the buffer whole means a file that fits in it has met its end once it is filled.
+    std::size_t filled = 0;
+    while (filled < buffer_.size()) {
+        long got = readSome(file_.fd(), buffer_.data() + filled, buffer_.size() - filled);
+        if (got <= 0) {
+            if (got < 0)
+                error_ = errno;
+            sawEnd_ = true;
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
     }
+    if (filled == 0)
+        return false; // the last chunk stays in the buffer for a cheap rewind
     begin_ = 0;
-    end_ = static_cast<std::size_t>(got);
+    end_ = filled;
     ++chunks_;
     return true;
 }
@@ -57,11 +109,11 @@ void LineReader::readLine(std::string& line) {
     line.clear();
     for (;;) {
         const char* start = buffer_.data() + begin_;
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', end_ - begin_));
-        if (cr != nullptr) {
-            line.append(start, static_cast<std::size_t>(cr - start));
-            begin_ += static_cast<std::size_t>(cr - start) + 1;
-            skipLfAfterCr();
+        const auto* found = static_cast<const char*>(std::memchr(start, endByte(), end_ - begin_));
+        if (found != nullptr) {
+            line.append(start, static_cast<std::size_t>(found - start));
+            begin_ += static_cast<std::size_t>(found - start) + 1;
+            takeRestOfLineEnd();
             return;
         }
         line.append(start, end_ - begin_);
@@ -77,11 +129,11 @@ bool LineReader::readLinePiece(std::string& piece, std::size_t limit) {
             return true; // the end of the file ends the line
         const char* start = buffer_.data() + begin_;
         const std::size_t taken = std::min(end_ - begin_, limit - piece.size());
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', taken));
-        if (cr != nullptr) {
-            piece.append(start, static_cast<std::size_t>(cr - start));
-            begin_ += static_cast<std::size_t>(cr - start) + 1;
-            skipLfAfterCr();
+        const auto* found = static_cast<const char*>(std::memchr(start, endByte(), taken));
+        if (found != nullptr) {
+            piece.append(start, static_cast<std::size_t>(found - start));
+            begin_ += static_cast<std::size_t>(found - start) + 1;
+            takeRestOfLineEnd();
             return true;
         }
         piece.append(start, taken);
@@ -91,15 +143,17 @@ bool LineReader::readLinePiece(std::string& piece, std::size_t limit) {
         // A full piece is the line's last when the line ends right after it.
         if (begin_ == end_ && !refill())
             return true;
-        if (buffer_[begin_] != '\r')
+        if (buffer_[begin_] != endByte())
             return false;
         ++begin_;
-        skipLfAfterCr();
+        takeRestOfLineEnd();
         return true;
     }
 }
 
-void LineReader::skipLfAfterCr() {
+void LineReader::takeRestOfLineEnd() {
+    if (lineEnd_ == LineEnd::Lf)
+        return; // an LF is a whole line end
     if ((begin_ < end_ || refill()) && buffer_[begin_] == '\n')
         ++begin_;
 }
@@ -107,7 +161,7 @@ void LineReader::skipLfAfterCr() {
 bool LineReader::rewind() {
     if (error_ != 0)
         return false;
-    // A file that fits in one chunk is read again from the buffer.
+    // A file that fits in one chunk is read again from the buffer. The line end stays as learnt.
     if (chunks_ <= 1) {
         begin_ = 0;
         return true;

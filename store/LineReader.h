@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileHandle.h"
+#include "LineWriter.h"
 
 #include <string>
 #include <variant>
@@ -9,7 +10,8 @@ namespace store {
 
 /// Reads a text file one line at a time as raw bytes.
 ///
-/// A line ends at CR or at CR LF; a lone LF is an ordinary character of the line. The last
+/// A line ends at CR or at CR LF; a lone LF is an ordinary character of the line. A file that
+/// holds no CR at all but an LF is read the Unix way instead: each LF ends a line. The last
 /// characters of a file form a last line when there is at least one, so a file that ends
 /// with a line end yields no extra empty line. Only regular files are opened.
 class LineReader {
@@ -34,6 +36,10 @@ public:
     /// Starts again at the first line; false when the file cannot be rewound.
     bool rewind();
 
+    /// The line end that the file's lines are written back with: LF for a file read the Unix
+    /// way, CR LF for any other (a file without any line end included).
+    LineEnd lineEnd() const { return lineEnd_; }
+
     /// The error number of a failed read, 0 while every read has succeeded.
     int error() const { return error_; }
 
@@ -47,8 +53,11 @@ public:
 
 private:
     LineReader(FileHandle file, std::string path, const struct stat& status);
+    void learnLineEnd();
+    bool holdsCrAfter(std::size_t offset, bool& holdsLf);
     bool refill();
-    void skipLfAfterCr(); ///< a CR has just been taken: an LF right after it belongs to the line end
+    char endByte() const { return lineEnd_ == LineEnd::Lf ? '\n' : '\r'; }
+    void takeRestOfLineEnd(); ///< the end byte has just been taken: the LF of a CR LF goes with it
 
     FileHandle file_;
     std::string path_;
@@ -56,7 +65,8 @@ private:
     std::string buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    int chunks_ = 0;      ///< reads that gave data since the start
+    LineEnd lineEnd_ = LineEnd::CrLf;
+    int chunks_ = 0;      ///< buffers filled since the start
     bool sawEnd_ = false; ///< a read found the end of the file
     int error_ = 0;
 };

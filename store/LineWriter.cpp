@@ -26,7 +26,7 @@ LineWriter::LineWriter(FileHandle file, std::string path) : file_(std::move(file
 
 void LineWriter::writeLine(std::string_view bytes) {
     append(bytes);
-    append("\r\n");
+    append(lineEnd_ == LineEnd::Lf ? "\n" : "\r\n");
 }
 
 void LineWriter::writeBytes(std::string_view bytes) {

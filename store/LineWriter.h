@@ -9,9 +9,12 @@
 
 namespace store {
 
-/// Writes a text file one line at a time; every line written ends with CR LF.
-/// Writes are buffered, never more than a fixed amount however long a line is; the first
-/// failure is kept and reported by `close`.
+/// What ends each line a writer writes: CR LF, or LF alone for a file whose lines end so.
+enum class LineEnd { CrLf, Lf };
+
+/// Writes a text file one line at a time; every line written ends with the writer's line end,
+/// CR LF unless set otherwise. Writes are buffered, never more than a fixed amount however long a
+/// line is; the first failure is kept and reported by `close`.
 class LineWriter {
 public:
     /// Creates the file readable and writable by its owner only, or cuts an existing one to
@@ -24,6 +27,10 @@ public:
     LineWriter(LineWriter&&) noexcept = default;
     LineWriter& operator=(LineWriter&&) noexcept = default;
 
+    /// Ends every line written from now on with `end`.
+    void setLineEnd(LineEnd end) { lineEnd_ = end; }
+
+    /// Writes `bytes` and the line end.
     void writeLine(std::string_view bytes);
 
     /// Writes bytes without a line end, so that a long line can be written a piece at a time.
@@ -44,6 +51,7 @@ private:
     FileHandle file_;
     std::string path_;
     std::string buffer_;
+    LineEnd lineEnd_ = LineEnd::CrLf;
     int error_ = 0;
 };
 

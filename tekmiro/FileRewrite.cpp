@@ -202,6 +202,7 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
     if (auto* error = std::get_if<store::FileError>(&created))
         return fileRefusal(Kind::ScratchNotWritable, *error);
     auto& writer = std::get<store::LineWriter>(created);
+    writer.setLineEnd(page.reader.lineEnd()); // the new lines too, so the page keeps one kind
     NewVersion out(old, writer);
     if (startLine)
         out.startAt(*startLine);

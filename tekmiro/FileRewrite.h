@@ -39,7 +39,8 @@ struct RewriteRefusal {
 /// are dropped come the TITLE and BODY lines, then the file's lines up to the line before
 /// insertion 1, block 1, the lines up to the line before insertion 2 (or all of them for "*"),
 /// block 2, and the remaining lines. Lines of the file keep their bytes; every line written ends
-/// in CR LF. A line number beyond the end of the file takes the lines up to the end and no more.
+/// as the page's lines end (LF in a page without any CR, else CR LF). A line number beyond the
+/// end of the file takes the lines up to the end and no more.
 class FileRewrite {
 public:
     explicit FileRewrite(ScratchFiles scratch);

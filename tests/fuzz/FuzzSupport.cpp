@@ -176,6 +176,33 @@ std::string withCrLf(const std::vector<std::string>& lines) {
     return out;
 }
 
+bool endsLinesAtLf(std::string_view bytes) {
+    return bytes.find('\r') == std::string_view::npos && bytes.find('\n') != std::string_view::npos;
+}
+
+std::vector<std::string> cutAtLf(std::string_view bytes) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t lf = std::min(bytes.find('\n', start), bytes.size());
+        lines.emplace_back(bytes.substr(start, lf - start));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> referenceLines(std::string_view bytes) {
+    return endsLinesAtLf(bytes) ? cutAtLf(bytes) : referenceFileLines(bytes);
+}
+
+std::string withLineEnds(const std::vector<std::string>& lines, bool lf) {
+    if (!lf)
+        return withCrLf(lines);
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
 std::vector<char32_t> referenceCodePoints(std::string_view text) {
     std::vector<char32_t> points;
     std::size_t i = 0;

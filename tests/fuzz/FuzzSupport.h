@@ -57,6 +57,19 @@ std::vector<std::string> referenceFileLines(std::string_view bytes);
 /// `lines`, each followed by CR LF.
 std::string withCrLf(const std::vector<std::string>& lines);
 
+/// Whether a file ends its lines at LF: it holds an LF and no CR at all.
+bool endsLinesAtLf(std::string_view bytes);
+
+/// The lines of a file cut at every LF.
+std::vector<std::string> cutAtLf(std::string_view bytes);
+
+/// The lines of a file by the rule of its line-end kind: cut at every LF in a file that ends its
+/// lines at LF, else `referenceFileLines`.
+std::vector<std::string> referenceLines(std::string_view bytes);
+
+/// `lines`, each followed by LF when `lf`, else by CR LF.
+std::string withLineEnds(const std::vector<std::string>& lines, bool lf);
+
 /// The code points of `text` read as UTF-8; a byte that does not start a well-formed,
 /// shortest-form sequence of a scalar value is one code point U+DC00 + byte.
 std::vector<char32_t> referenceCodePoints(std::string_view text);

@@ -1,7 +1,8 @@
 // Sorvane's block rewrite agrees with a plain reading of the block rule: a line is a marker
 // when it decodes to the code; after each start line the lines up to the next end line are
 // replaced by the content lines; the rest of the lines keep their bytes; every line written ends
-// in CR LF; a start line with no end line after it leaves the file unterminated.
+// in CR LF, or in LF when the page has an LF and no CR (its lines are then cut at LF); a start line
+// with no end line after it leaves the file unterminated.
 
 #include "FuzzSupport.h"
 
@@ -9,6 +10,7 @@
 #include "sorvane/ContentLines.h"
 #include "store/Cp932.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace {
@@ -30,8 +32,9 @@ std::vector<std::string> referenceContentLines(std::string_view text) {
     return lines;
 }
 
+/// Whether `line` is, as text, the code; a code typed on Linux (〜 for ～) is the same character.
 bool isCode(std::string_view line, std::string_view code) {
-    return store::Cp932::table().decode(line) == code;
+    return store::Cp932::table().decode(line) == store::Cp932::table().inDecodedForms(code);
 }
 
 struct Expected {
@@ -112,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         blocks.contentBytes.push_back(encoded.unencodable ? line : encoded.bytes);
     }
 
-    const std::vector<std::string> lines = fuzz::referenceFileLines(bytes);
+    const std::vector<std::string> lines = fuzz::referenceLines(bytes);
+    const bool lf = fuzz::endsLinesAtLf(bytes);
     for (const std::string& line : lines) {
         // The rewrite reads no more of a line than the longest line that can match a code.
         if (isCode(line, startCode) && line.size() > blocks.start.longestMatchingLine())
@@ -156,13 +160,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    fuzz::shown(bytes));
     // An unterminated page is left as it is, so what was written by then does not matter.
     if (result == BlockRewriteResult::Replaced || result == BlockRewriteResult::NoBlock) {
-        std::vector<std::string> written = fuzz::referenceFileLines(fuzz::readFile(renewed));
+        std::string writtenBytes = fuzz::readFile(renewed);
+        std::vector<std::string> written = fuzz::referenceLines(writtenBytes);
         if (written != expected.lines)
             fuzz::fail(std::string("rewriteBlocks (") + nameOf(result) + ") writes other lines than the reference; " +
                        fuzz::difference(written, expected.lines));
-        std::string writtenBytes = fuzz::readFile(renewed);
-        if (writtenBytes != fuzz::withCrLf(expected.lines))
-            fuzz::fail("the new version does not end every line in CR LF: " + fuzz::shown(writtenBytes));
+        if (writtenBytes != fuzz::withLineEnds(expected.lines, lf))
+            fuzz::fail(std::string("the new version does not end every line in ") + (lf ? "LF: " : "CR LF: ") +
+                       fuzz::shown(writtenBytes));
     }
     return 0;
 }

@@ -1,6 +1,6 @@
-// Reading a file line by line, whole or in pieces, and writing every line back gives the same
-// bytes with each line end made CR LF (a missing last one added), and the lines are those of the
-// reading rule.
+// Reading a file line by line, whole or in pieces, and writing every line back with the line end
+// the reader names gives the same bytes with each line end made CR LF, or LF in a file with an LF
+// and no CR (a missing last one added), and the lines are those of the reading rule.
 
 #include "FuzzSupport.h"
 
@@ -70,11 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pieceLimit = std::size_t{1} << (counts / 16); // bytes of a line read at a time, 1 to 32 KiB
     std::string bytes = fuzz::pageOf(shape, input.rest());
     fuzz::writeFile(source, bytes);
-    const std::vector<std::string> expected = fuzz::referenceFileLines(bytes);
+    const std::vector<std::string> expected = fuzz::referenceLines(bytes);
+    const bool lf = fuzz::endsLinesAtLf(bytes);
 
     auto opened = store::LineReader::open(source);
     fuzz::check(std::holds_alternative<store::LineReader>(opened), "a regular file opens");
     auto& reader = std::get<store::LineReader>(opened);
+    if ((reader.lineEnd() == store::LineEnd::Lf) != lf)
+        fuzz::fail(std::string("the reader names ") + (lf ? "CR LF" : "LF") + " as the line end of " +
+                   fuzz::shown(bytes));
     std::vector<std::string> lines = readAll(reader, bytes.size(), "on the first reading");
     fuzz::check(reader.error() == 0, "reading a regular file does not fail");
     if (lines != expected)
@@ -84,12 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto created = store::LineWriter::create(copy);
         fuzz::check(std::holds_alternative<store::LineWriter>(created), "the copy can be created");
         auto& writer = std::get<store::LineWriter>(created);
+        writer.setLineEnd(reader.lineEnd());
         for (const std::string& line : lines)
             writer.writeLine(line);
         fuzz::check(!writer.close().has_value(), "the copy is written and closed");
     }
     std::string written = fuzz::readFile(copy);
-    std::string wanted = fuzz::withCrLf(expected);
+    std::string wanted = fuzz::withLineEnds(expected, lf);
     if (written != wanted)
         fuzz::fail("written " + fuzz::shown(written) + "\n   expected " + fuzz::shown(wanted));
 

@@ -2,7 +2,8 @@
 // options and page, either refuses for the reason the options give and leaves the page as it
 // was, or writes only lines that come from the page, the blocks, the TITLE line or the BODY
 // line: TITLE and BODY first, then the kept lines of the page in their order with block 1 and
-// then block 2 put in between, each line ending in CR LF.
+// then block 2 put in between, each line ending as the page's lines do (LF in a page with an LF
+// and no CR, whose lines are cut at LF; CR LF in any other). The block files end lines in CR LF.
 
 #include "FuzzSupport.h"
 
@@ -63,22 +64,33 @@ std::optional<Lines> encodedLines(const Lines& lines) {
     return out;
 }
 
-/// Whether `out` is a run of allowed lines, each followed by CR LF. Only the TITLE and BODY
-/// lines may hold a CR themselves; every other allowed line is looked up whole.
-bool madeOfAllowedLines(const std::string& out, const std::unordered_set<std::string_view>& allowed,
-                        const std::vector<std::string>& withCr) {
+std::string withLineEnd(const Lines& lines, std::string_view lineEnd) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += lineEnd;
+    }
+    return out;
+}
+
+/// Whether `out` is a run of allowed lines, each followed by `lineEnd`. An allowed line that
+/// holds the line end's first byte itself is compared whole (`holdingEndByte`); every other is
+/// looked up as the bytes up to the next such byte.
+bool madeOfAllowedLines(const std::string& out, std::string_view lineEnd,
+                        const std::unordered_set<std::string_view>& allowed,
+                        const std::vector<std::string>& holdingEndByte) {
     std::vector<bool> reached(out.size() + 1, false);
     reached[0] = true;
     for (std::size_t p = 0; p < out.size(); ++p) {
         if (!reached[p])
             continue;
-        std::size_t cr = out.find('\r', p);
-        if (cr != std::string::npos && cr + 1 < out.size() && out[cr + 1] == '\n' &&
-            allowed.count(std::string_view(out).substr(p, cr - p)) != 0)
-            reached[cr + 2] = true;
-        for (const std::string& line : withCr) {
-            if (out.compare(p, line.size() + 2, line + "\r\n") == 0)
-                reached[p + line.size() + 2] = true;
+        std::size_t end = out.find(lineEnd.front(), p);
+        if (end != std::string::npos && out.compare(end, lineEnd.size(), lineEnd) == 0 &&
+            allowed.count(std::string_view(out).substr(p, end - p)) != 0)
+            reached[end + lineEnd.size()] = true;
+        for (const std::string& line : holdingEndByte) {
+            if (out.compare(p, line.size(), line) == 0 && out.compare(p + line.size(), lineEnd.size(), lineEnd) == 0)
+                reached[p + line.size() + lineEnd.size()] = true;
         }
     }
     return reached[out.size()];
@@ -219,30 +231,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::fail("block file 2 " + fuzz::shown(fuzz::readFile(scratch.block2)) + " is not block 2 " +
                    fuzz::shown(fuzz::withCrLf(*block2)));
 
-    // Every line written is one of the allowed lines.
-    const Lines pageLines = fuzz::referenceFileLines(bytes);
+    // Every line written is one of the allowed lines, followed by the page's line end.
+    const bool lf = fuzz::endsLinesAtLf(bytes);
+    const std::string_view lineEnd = lf ? "\n" : "\r\n";
+    const Lines pageLines = fuzz::referenceLines(bytes);
     std::unordered_set<std::string_view> allowed;
-    std::vector<std::string> withCr;
-    for (const Lines* lines : {&pageLines, &std::as_const(*block1), &std::as_const(*block2)})
-        allowed.insert(lines->begin(), lines->end());
-    for (const auto& [on, line] : {std::pair{settings.titleOn, &titleLine}, std::pair{settings.bodyTagOn, &bodyLine}}) {
-        if (!on)
-            continue;
-        if ((*line)->find('\r') == std::string::npos)
-            allowed.insert(**line);
+    std::vector<std::string> holdingEndByte;
+    auto allow = [&](const std::string& line) {
+        if (line.find(lineEnd.front()) == std::string::npos)
+            allowed.insert(line);
         else
-            withCr.push_back(**line);
-    }
-    if (!madeOfAllowedLines(after, allowed, withCr))
+            holdingEndByte.push_back(line);
+    };
+    std::for_each(pageLines.begin(), pageLines.end(), allow);
+    if (settings.insertion1On)
+        std::for_each(block1->begin(), block1->end(), allow);
+    if (settings.insertion2On)
+        std::for_each(block2->begin(), block2->end(), allow);
+    if (settings.titleOn)
+        allow(*titleLine);
+    if (settings.bodyTagOn)
+        allow(*bodyLine);
+    if (!madeOfAllowedLines(after, lineEnd, allowed, holdingEndByte))
         fuzz::fail("the new page " + fuzz::shown(after) + " holds a line that is neither a page line " +
-                   fuzz::shown(bytes) + ", a block line, the TITLE line nor the BODY line");
+                   fuzz::shown(bytes) + ", a block line, the TITLE line nor the BODY line, each ending in " +
+                   (lf ? "LF" : "CR LF"));
 
-    // Without a CR in the TITLE and BODY lines the new page cuts into lines one way only.
-    if (!withCr.empty())
+    // When no line written holds the line end's first byte, the new page cuts into lines one way only.
+    if (!holdingEndByte.empty())
         return 0;
-    const Lines out = fuzz::referenceFileLines(after);
-    if (fuzz::withCrLf(out) != after)
-        fuzz::fail("a line of the new page does not end in CR LF: " + fuzz::shown(after));
+    const Lines out = lf ? fuzz::cutAtLf(after) : fuzz::referenceFileLines(after);
+    if (withLineEnd(out, lineEnd) != after)
+        fuzz::fail(std::string("a line of the new page does not end in ") + (lf ? "LF: " : "CR LF: ") +
+                   fuzz::shown(after));
     std::size_t dropped = 0;
     if (startLine && *startLine > 1)
         dropped = std::min<std::size_t>(static_cast<std::size_t>(*startLine - 1), pageLines.size());

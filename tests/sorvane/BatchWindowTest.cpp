@@ -1,3 +1,5 @@
+#include "SorvaneWindowFixture.h"
+
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -28,22 +30,15 @@ const std::string kBlock = "<!-- s -->\r\nold\r\n<!-- e -->\r\n";
 
 } // namespace
 
-class BatchWindowTest : public QObject {
+class BatchWindowTest : public QObject, SorvaneWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowTestWorld> world_;
-    std::unique_ptr<Form1> main_;
-
     /// A list over the tree's folder `folder`, whose content file holds `content`.
     void storeList(const std::string& name, const std::string& folder, const std::string& content,
                    const std::string& start = "<!-- s -->") {
-        std::string contentFile = world_->program.write(name + ".txt", content);
-        world_->store->Execute(
-            "INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html',?,'<!-- e -->',?) ;",
-            {name, start, contentFile});
-        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,'含む') ;",
-                               {name, world_->tree.folder(folder)});
+        SorvaneWindowFixture::storeList(
+            {name, start, "<!-- e -->", world_->program.write(name + ".txt", content), {world_->tree.folder(folder)}});
     }
 
     void storeBatch(const std::string& batch, const std::vector<std::string>& members) {
@@ -58,8 +53,7 @@ private:
     }
 
     Form4* openBatchWindow() {
-        main_ = std::make_unique<Form1>(*world_->store, world_->dialogs, world_->programFolder);
-        main_->show();
+        openMainWindow();
         QTest::mouseClick(main_->Command5, Qt::LeftButton);
         return shownWindow<Form4>("Form4");
     }
@@ -93,13 +87,9 @@ private:
 private slots:
     void initTestCase() { useProgramFonts(); }
 
-    void init() { world_ = std::make_unique<WindowTestWorld>(); }
+    void init() { setUpWorld(); }
 
-    void cleanup() {
-        main_.reset();
-        world_->store.reset();
-        QVERIFY2(world_->dialogs.answers.empty(), "a prepared answer was not asked for");
-    }
+    void cleanup() { tearDownWorld(); }
 
     void withNoListTheGridHasOnlyItsHeaderAndARunEndsAtOnce() {
         Form4* window = openBatchWindow();

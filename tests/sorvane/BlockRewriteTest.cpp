@@ -84,7 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         LongLineCase{"startingWithACode", "<!-- start -->" + kLong + "\r\n<!-- end -->\r\n",
                      BlockRewriteResult::NoBlock, "<!-- start -->" + kLong + "\r\n<!-- end -->\r\n"},
         LongLineCase{"endingWithACodeInABlock", "<!-- start -->\r\n" + kLong + "<!-- end -->\r\n",
-                     BlockRewriteResult::Unterminated, ""}),
+                     BlockRewriteResult::Unterminated, ""},
+        LongLineCase{"lfFile", kLong + "\n<!-- start -->\n" + kLong + "\n<!-- end -->\n" + kLong,
+                     BlockRewriteResult::Replaced, kLong + "\n<!-- start -->\nnew\n<!-- end -->\n" + kLong + "\n"},
+        LongLineCase{"lfAcrossTheChunkEnd", kToChunkEnd + "\n<!-- start -->\n<!-- end -->\n",
+                     BlockRewriteResult::Replaced, kToChunkEnd + "\n<!-- start -->\nnew\n<!-- end -->\n"},
+        // The CR far into the file makes it a CR file, in which the LFs before it are ordinary.
+        LongLineCase{"onlyCrAfterTheFirstChunk", kLong + "\n<!-- start -->\nold\n<!-- end -->\r\n",
+                     BlockRewriteResult::NoBlock, kLong + "\n<!-- start -->\nold\n<!-- end -->\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BlockRewrite, linesAroundTheLongestCodeLineGoThroughAndCodeLinesAtItMatch) {

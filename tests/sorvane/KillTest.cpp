@@ -1,3 +1,5 @@
+#include "StoredList.h"
+
 #include "support/TempFolder.h"
 
 #include "store/Store.h"
@@ -45,14 +47,12 @@ class KillTest : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::copy_file(SORVANE_BINARY, program_.at("sorvane"));
-        store::ProgramFolder folder(program_.path());
-        store::initializeStore(folder);
-        auto opened = store::Store::open(folder);
-        auto& store = std::get<store::Store>(opened);
-        store.Execute(
-            "INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES(?,'html','<!-- s -->','<!-- e -->',?) ;",
-            {"list", program_.write("content.txt", "\x90\x56\x82\xb5\x82\xa2\r\nnew\r\n")});
-        store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES('list',?,'含む') ;", {tree_.path() + "/"});
+        storeList(store::ProgramFolder(program_.path()),
+                  ListToStore{"list",
+                              "<!-- s -->",
+                              "<!-- e -->",
+                              program_.write("content.txt", "\x90\x56\x82\xb5\x82\xa2\r\nnew\r\n"),
+                              {tree_.path() + "/"}});
     }
 
     void writeOldTree() {

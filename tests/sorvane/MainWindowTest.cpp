@@ -1,3 +1,5 @@
+#include "SorvaneWindowFixture.h"
+
 #include "support/HeldFolder.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
@@ -36,31 +38,21 @@ std::vector<QString> items(const QComboBox* box) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, SorvaneWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowTestWorld> world_;
-    std::unique_ptr<Form1> window_;
-
-    void openWindow() {
-        window_ = std::make_unique<Form1>(*world_->store, world_->dialogs, world_->programFolder);
-        window_->show();
-    }
+    void openWindow() { openMainWindow(); }
 
     /// Makes the window the active one, so that its controls take the keyboard focus.
     bool activate() {
-        QApplication::setActiveWindow(window_.get());
-        return QTest::qWaitForWindowActive(window_.get());
+        QApplication::setActiveWindow(main_.get());
+        return QTest::qWaitForWindowActive(main_.get());
     }
 
     void storeList(const std::string& name, const std::string& start, const std::string& end,
                    const std::optional<std::string>& content) {
-        world_->store->Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,'html') ;", {name});
-        world_->store->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {start, name});
-        world_->store->Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {end, name});
-        if (content)
-            world_->store->Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*content, name});
+        SorvaneWindowFixture::storeList({name, start, end, content, {}});
     }
 
     std::optional<std::string> storedValue(const char* column, const std::string& name) {
@@ -74,88 +66,83 @@ private:
 private slots:
     void initTestCase() { useProgramFonts(); }
 
-    void init() { world_ = std::make_unique<WindowTestWorld>(); }
+    void init() { setUpWorld(); }
 
-    void cleanup() {
-        window_.reset();
-        world_->store.reset();
-        QVERIFY2(world_->dialogs.answers.empty(), "a prepared answer was not asked for");
-    }
+    void cleanup() { tearDownWorld(); }
 
     void startsWithItsControlsWhereTheyBelong() {
         openWindow();
-        QCOMPARE(window_->windowTitle(), QStringLiteral("Sorvane Ver1.01"));
-        QCOMPARE(window_->size(), QSize(601, 321));
-        verifyPlaces(window_.get(), {{"Combo1", {8, 24, 213, 24}},
-                                     {"Command2", {536, 280, 57, 33}},
-                                     {"MSFlexGrid1", {8, 104, 297, 185}},
-                                     {"Text3", {416, 52, 177, 18}},
-                                     {"ProgressBar1", {8, 296, 449, 17}}});
-        QCOMPARE(window_->Label1[5]->text(), QStringLiteral("更新リスト"));
-        QCOMPARE(window_->Command5->text(), QStringLiteral("一括更新"));
-        QVERIFY(window_->Command2->font().bold());
-        QVERIFY(!window_->Label2->isVisible());
-        QCOMPARE(items(window_->Combo2), (std::vector<QString>{"html", "htm", "txt", "dat"}));
-        QCOMPARE(window_->Text3->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(main_->windowTitle(), QStringLiteral("Sorvane Ver1.01"));
+        QCOMPARE(main_->size(), QSize(601, 321));
+        verifyPlaces(main_.get(), {{"Combo1", {8, 24, 213, 24}},
+                                   {"Command2", {536, 280, 57, 33}},
+                                   {"MSFlexGrid1", {8, 104, 297, 185}},
+                                   {"Text3", {416, 52, 177, 18}},
+                                   {"ProgressBar1", {8, 296, 449, 17}}});
+        QCOMPARE(main_->Label1[5]->text(), QStringLiteral("更新リスト"));
+        QCOMPARE(main_->Command5->text(), QStringLiteral("一括更新"));
+        QVERIFY(main_->Command2->font().bold());
+        QVERIFY(!main_->Label2->isVisible());
+        QCOMPARE(items(main_->Combo2), (std::vector<QString>{"html", "htm", "txt", "dat"}));
+        QCOMPARE(main_->Text3->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     }
 
     void anEmptyStoreShowsEmptyFieldsAndOneEmptyGridRow() {
         openWindow();
-        QCOMPARE(window_->Combo1->count(), 0);
-        QVERIFY(window_->Combo1->text().isEmpty());
-        QVERIFY(window_->Combo2->currentText().isEmpty());
-        QVERIFY(window_->Text1->text().isEmpty() && window_->Text2->text().isEmpty() &&
-                window_->Text3->text().isEmpty());
-        QVERIFY(window_->RichTextBox1->text().isEmpty());
-        auto* grid = window_->MSFlexGrid1;
+        QCOMPARE(main_->Combo1->count(), 0);
+        QVERIFY(main_->Combo1->text().isEmpty());
+        QVERIFY(main_->Combo2->currentText().isEmpty());
+        QVERIFY(main_->Text1->text().isEmpty() && main_->Text2->text().isEmpty() && main_->Text3->text().isEmpty());
+        QVERIFY(main_->RichTextBox1->text().isEmpty());
+        auto* grid = main_->MSFlexGrid1;
         QCOMPARE(grid->Rows(), 2);
         QCOMPARE(grid->TextMatrix(0, 0), QStringLiteral("フォルダ"));
         QCOMPARE(grid->TextMatrix(0, 1), QStringLiteral("サブフォルダ"));
         QVERIFY(grid->TextMatrix(1, 0).isEmpty() && grid->TextMatrix(1, 1).isEmpty());
         QCOMPARE(grid->Row(), 1);
-        saveScreenshot(window_.get(), QStringLiteral("sorvane-main-empty"));
+        saveScreenshot(main_.get(), QStringLiteral("sorvane-main-empty"));
     }
 
     void aNewListMadeThroughTheNameDialogLoadsAsNew() {
         storeList("old", "S", "E", std::nullopt);
         openWindow();
-        window_->Text1->setText(QStringLiteral("still shown"));
-        QTest::mouseClick(window_->Command1, Qt::LeftButton);
+        main_->Text1->setText(QStringLiteral("still shown"));
+        QTest::mouseClick(main_->Command1, Qt::LeftButton);
         auto* dialog = shownWindow<sorvane::Form3>("Form3");
         QVERIFY(dialog != nullptr);
-        QVERIFY(!window_->isEnabled());
-        QCOMPARE(dialog->pos(), window_->pos());
+        QVERIFY(!main_->isEnabled());
+        QCOMPARE(dialog->pos(), main_->pos());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("設定"));
         saveScreenshot(dialog, QStringLiteral("sorvane-name-dialog"));
         dialog->Text1->setText(QStringLiteral("新しいリスト"));
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
-        QVERIFY(window_->isEnabled());
-        QCOMPARE(items(window_->Combo1), (std::vector<QString>{"old", "新しいリスト"}));
-        QVERIFY(window_->Combo1->text().isEmpty());
-        QCOMPARE(window_->Text1->text(), QStringLiteral("still shown"));
+        QVERIFY(main_->isEnabled());
+        QCOMPARE(items(main_->Combo1), (std::vector<QString>{"old", "新しいリスト"}));
+        QVERIFY(main_->Combo1->text().isEmpty());
+        QCOMPARE(main_->Text1->text(), QStringLiteral("still shown"));
 
-        QVERIFY(window_->Combo1->setText(QStringLiteral("新しいリスト")));
-        QCOMPARE(window_->Combo2->currentText(), QStringLiteral("html"));
-        QVERIFY(window_->Text1->text().isEmpty() && window_->Text2->text().isEmpty());
-        QVERIFY(window_->Text3->text().isEmpty() && window_->RichTextBox1->text().isEmpty());
-        QCOMPARE(window_->MSFlexGrid1->Rows(), 2);
-        QCOMPARE(window_->MSFlexGrid1->TextMatrix(0, 1), QStringLiteral("サブフォルダチェック可否"));
+        QVERIFY(main_->Combo1->setText(QStringLiteral("新しいリスト")));
+        QCOMPARE(main_->Combo2->currentText(), QStringLiteral("html"));
+        QVERIFY(main_->Text1->text().isEmpty() && main_->Text2->text().isEmpty());
+        QVERIFY(main_->Text3->text().isEmpty() && main_->RichTextBox1->text().isEmpty());
+        QCOMPARE(main_->MSFlexGrid1->Rows(), 2);
+        QCOMPARE(main_->MSFlexGrid1->TextMatrix(0, 1), QStringLiteral("サブフォルダチェック可否"));
     }
 
     void theNameDialogRefusesAnEmptyNameAndItsCloseBoxStoresNothing() {
         openWindow();
-        QTest::mouseClick(window_->Command1, Qt::LeftButton);
+        QTest::mouseClick(main_->Command1, Qt::LeftButton);
         auto* dialog = shownWindow<sorvane::Form3>("Form3");
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
         QCOMPARE(world_->dialogs.messages,
                  (std::vector<Shown>{{QStringLiteral("リスト名称を設定してください"), QString()}}));
         QVERIFY(dialog->isVisible());
-        QVERIFY(!window_->isEnabled());
+        QVERIFY(!main_->isEnabled());
         dialog->close();
-        QVERIFY(window_->isEnabled());
-        QCOMPARE(window_->Combo1->count(), 0);
+        QVERIFY(main_->isEnabled());
+        QCOMPARE(main_->Combo1->count(), 0);
 
-        QTest::mouseClick(window_->Command1, Qt::LeftButton);
+        QTest::mouseClick(main_->Command1, Qt::LeftButton);
         dialog = shownWindow<sorvane::Form3>("Form3");
         QTest::keyClicks(dialog->Text1, QStringLiteral("   "));
         QTest::mouseClick(dialog->Command1, Qt::LeftButton);
@@ -166,9 +153,9 @@ private slots:
         std::string content = world_->program.write("content.txt", "a\r\nb\r\nc");
         storeList("with content", "S", "E", content);
         openWindow();
-        window_->Combo1->setText(QStringLiteral("with content"));
-        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
-        QCOMPARE(window_->Text3->text(), QString::fromStdString(content));
+        main_->Combo1->setText(QStringLiteral("with content"));
+        QCOMPARE(main_->RichTextBox1->text(), QStringLiteral("a\r\nb\r\nc\r\n"));
+        QCOMPARE(main_->Text3->text(), QString::fromStdString(content));
         QVERIFY(world_->dialogs.messages.empty());
     }
 
@@ -181,16 +168,16 @@ private slots:
         world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
                                {"content gone", world_->tree.path() + "/site/", "含む"});
         openWindow();
-        window_->Combo1->setText(QStringLiteral("with content"));
-        window_->Combo1->setText(QStringLiteral("content gone"));
-        QCOMPARE(window_->Text3->text(), QString::fromStdString(gone));
-        QCOMPARE(window_->RichTextBox1->text(), QString());
+        main_->Combo1->setText(QStringLiteral("with content"));
+        main_->Combo1->setText(QStringLiteral("content gone"));
+        QCOMPARE(main_->Text3->text(), QString::fromStdString(gone));
+        QCOMPARE(main_->RichTextBox1->text(), QString());
         const QString missing =
             QStringLiteral("更新内容のファイル %1 が見つかりません。").arg(QString::fromStdString(gone));
         QCOMPARE(world_->dialogs.messages, (std::vector<Shown>{{missing, QStringLiteral("メッセージ")}}));
 
         world_->dialogs.messages.clear();
-        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
         QCOMPARE(world_->dialogs.messages.size(), 1u);
         QVERIFY(world_->dialogs.messages[0].text.startsWith(missing));
         QCOMPARE(readBytes(page), old);
@@ -199,34 +186,34 @@ private slots:
     void settingTheListFromCodeReloadsItFromTheStore() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
-        window_->Combo1->setText(QStringLiteral("list"));
+        main_->Combo1->setText(QStringLiteral("list"));
         world_->store->Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {"changed", "list"});
-        window_->Combo1->setText(QStringLiteral("list"));
-        QCOMPARE(window_->Text1->text(), QStringLiteral("changed"));
+        main_->Combo1->setText(QStringLiteral("list"));
+        QCOMPARE(main_->Text1->text(), QStringLiteral("changed"));
     }
 
     void leavingAFieldSavesItUnlessACodeWasEmptied() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
-        window_->Combo1->setText(QStringLiteral("list"));
-        window_->Text1->clear();
-        loseFocus(window_->Text1);
+        main_->Combo1->setText(QStringLiteral("list"));
+        main_->Text1->clear();
+        loseFocus(main_->Text1);
         QCOMPARE(storedValue("開始", "list"), std::optional<std::string>("S"));
-        window_->Text2->setText(QStringLiteral("new end"));
-        loseFocus(window_->Text2);
+        main_->Text2->setText(QStringLiteral("new end"));
+        loseFocus(main_->Text2);
         QCOMPARE(storedValue("終了", "list"), std::optional<std::string>("new end"));
-        window_->Combo2->setEditText(QString());
-        loseFocus(window_->Combo2);
+        main_->Combo2->setEditText(QString());
+        loseFocus(main_->Combo2);
         QCOMPARE(storedValue("フラグ", "list"), std::optional<std::string>(""));
-        window_->Combo1->setText(QStringLiteral("list"));
-        QCOMPARE(window_->Text1->text(), QStringLiteral("S"));
+        main_->Combo1->setText(QStringLiteral("list"));
+        QCOMPARE(main_->Text1->text(), QStringLiteral("S"));
     }
 
     void withNoListChosenNothingIsSaved() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
-        window_->Text1->setText(QStringLiteral("typed"));
-        loseFocus(window_->Text1);
+        main_->Text1->setText(QStringLiteral("typed"));
+        loseFocus(main_->Text1);
         QCOMPARE(storedValue("開始", "list"), std::optional<std::string>("S"));
     }
 
@@ -236,33 +223,33 @@ private slots:
         storeList("list", "S", "E", std::nullopt);
         storeList("another", "S", "E", other);
         openWindow();
-        window_->Combo1->setText(QStringLiteral("list"));
+        main_->Combo1->setText(QStringLiteral("list"));
         world_->dialogs.files = {QString::fromStdString(content), std::nullopt};
-        QTest::mouseClick(window_->Command3, Qt::LeftButton);
+        QTest::mouseClick(main_->Command3, Qt::LeftButton);
         QCOMPARE(storedValue("コンテンツ", "list"), std::optional<std::string>(content));
-        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("x\r\n"));
+        QCOMPARE(main_->RichTextBox1->text(), QStringLiteral("x\r\n"));
         // The file accepted before belongs to the first list: a cancel must not give it to this one.
-        window_->Combo1->setText(QStringLiteral("another"));
-        QTest::mouseClick(window_->Command3, Qt::LeftButton);
+        main_->Combo1->setText(QStringLiteral("another"));
+        QTest::mouseClick(main_->Command3, Qt::LeftButton);
         QCOMPARE(world_->dialogs.fileStartPoints.back(), QString::fromStdString(content));
         QCOMPARE(storedValue("コンテンツ", "another"), std::optional<std::string>(other));
-        QCOMPARE(window_->Text3->text(), QString::fromStdString(other));
-        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("y\r\n"));
+        QCOMPARE(main_->Text3->text(), QString::fromStdString(other));
+        QCOMPARE(main_->RichTextBox1->text(), QStringLiteral("y\r\n"));
     }
 
     void tabMovesThroughTheContentBoxWithoutTypingATab() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
-        window_->Combo1->setText(QStringLiteral("list"));
+        main_->Combo1->setText(QStringLiteral("list"));
         QVERIFY(activate());
-        window_->RichTextBox1->setFocus();
-        QTest::keyClick(window_->RichTextBox1, Qt::Key_Tab);
-        QVERIFY(window_->Text2->hasFocus());
-        QTest::keyClick(window_->Text2, Qt::Key_Backtab);
-        QVERIFY(window_->RichTextBox1->hasFocus());
-        QTest::keyClick(window_->RichTextBox1, Qt::Key_Backtab);
-        QVERIFY(window_->Text3->hasFocus());
-        QCOMPARE(window_->RichTextBox1->text(), QString());
+        main_->RichTextBox1->setFocus();
+        QTest::keyClick(main_->RichTextBox1, Qt::Key_Tab);
+        QVERIFY(main_->Text2->hasFocus());
+        QTest::keyClick(main_->Text2, Qt::Key_Backtab);
+        QVERIFY(main_->RichTextBox1->hasFocus());
+        QTest::keyClick(main_->RichTextBox1, Qt::Key_Backtab);
+        QVERIFY(main_->Text3->hasFocus());
+        QCOMPARE(main_->RichTextBox1->text(), QString());
     }
 
     void theArrowKeysMoveTheRowThatDeleteActsOnAndTabLeavesTheGrid() {
@@ -271,13 +258,13 @@ private slots:
             world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
                                    {"list", folder, "含む"});
         openWindow();
-        window_->Combo1->setText(QStringLiteral("list"));
-        auto* grid = window_->MSFlexGrid1;
+        main_->Combo1->setText(QStringLiteral("list"));
+        auto* grid = main_->MSFlexGrid1;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
         QTest::keyClick(grid, Qt::Key_Down);
         QCOMPARE(grid->Row(), 2);
         world_->dialogs.answers = {true};
-        QTest::mouseClick(window_->Command7, Qt::LeftButton);
+        QTest::mouseClick(main_->Command7, Qt::LeftButton);
         auto& rows = world_->store->OpenRecordset("SELECT フォルダ FROM フォルダ ORDER BY フォルダ ;");
         QCOMPARE(rows.RecordCount(), 2);
         QCOMPARE(rows.text(0), std::string("/srv/a/"));
@@ -285,17 +272,17 @@ private slots:
         QVERIFY(activate());
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Tab);
-        QVERIFY(window_->Text1->hasFocus());
+        QVERIFY(main_->Text1->hasFocus());
     }
 
     void closingTheWindowSavesTheFieldBeingEdited() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
-        window_->Combo1->setText(QStringLiteral("list"));
+        main_->Combo1->setText(QStringLiteral("list"));
         QVERIFY(activate());
-        window_->Text1->setFocus();
-        window_->Text1->setText(QStringLiteral("typed, then closed"));
-        window_->close();
+        main_->Text1->setFocus();
+        main_->Text1->setText(QStringLiteral("typed, then closed"));
+        main_->close();
         QCOMPARE(storedValue("開始", "list"), std::optional<std::string>("typed, then closed"));
     }
 
@@ -303,20 +290,20 @@ private slots:
         storeList("abc", "S", "E", std::nullopt);
         world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"abc", "/srv/", "含む"});
         openWindow();
-        window_->Combo1->setText(QStringLiteral("abc"));
+        main_->Combo1->setText(QStringLiteral("abc"));
         world_->dialogs.answers = {false, true};
-        QTest::mouseClick(window_->Command4, Qt::LeftButton);
+        QTest::mouseClick(main_->Command4, Qt::LeftButton);
         QCOMPARE(world_->dialogs.questions.back(),
                  (Shown{QStringLiteral("abc を削除しますか？"), QStringLiteral("メッセージ")}));
-        QCOMPARE(window_->Combo1->count(), 1);
-        QTest::mouseClick(window_->Command4, Qt::LeftButton);
-        QCOMPARE(window_->Combo1->count(), 0);
-        QVERIFY(window_->Combo1->text().isEmpty());
-        QCOMPARE(window_->Text1->text(), QStringLiteral("S"));
-        QCOMPARE(window_->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("/srv/"));
-        QCOMPARE(window_->MSFlexGrid1->Row(), 1);
+        QCOMPARE(main_->Combo1->count(), 1);
+        QTest::mouseClick(main_->Command4, Qt::LeftButton);
+        QCOMPARE(main_->Combo1->count(), 0);
+        QVERIFY(main_->Combo1->text().isEmpty());
+        QCOMPARE(main_->Text1->text(), QStringLiteral("S"));
+        QCOMPARE(main_->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("/srv/"));
+        QCOMPARE(main_->MSFlexGrid1->Row(), 1);
         QCOMPARE(folderRows(), 0);
-        QTest::mouseClick(window_->Command4, Qt::LeftButton); // nothing chosen: no question
+        QTest::mouseClick(main_->Command4, Qt::LeftButton); // nothing chosen: no question
     }
 
     void twoListsOfOneNameLoadTheFirstAndShowTheFoldersOfBoth() {
@@ -326,37 +313,37 @@ private slots:
         world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
                                {"dup", "/b/", "含まない"});
         openWindow();
-        QCOMPARE(items(window_->Combo1), (std::vector<QString>{"dup", "dup"}));
-        window_->Combo1->setCurrentIndex(1);
-        emit window_->Combo1->activated(1);
-        QCOMPARE(window_->Text1->text(), QStringLiteral("first"));
-        QCOMPARE(window_->MSFlexGrid1->Rows(), 3);
+        QCOMPARE(items(main_->Combo1), (std::vector<QString>{"dup", "dup"}));
+        main_->Combo1->setCurrentIndex(1);
+        emit main_->Combo1->activated(1);
+        QCOMPARE(main_->Text1->text(), QStringLiteral("first"));
+        QCOMPARE(main_->MSFlexGrid1->Rows(), 3);
     }
 
     void foldersAreAddedWithTheirWordAndDeletedByPath() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
-        window_->Combo1->setText(QStringLiteral("list"));
+        main_->Combo1->setText(QStringLiteral("list"));
         world_->dialogs.folders = {QStringLiteral("/srv/web"), QStringLiteral("/srv/web"), QStringLiteral("/"),
                                    std::nullopt};
         world_->dialogs.answers = {true, false, true};
         for (int i = 0; i < 4; ++i)
-            QTest::mouseClick(window_->Command6, Qt::LeftButton);
+            QTest::mouseClick(main_->Command6, Qt::LeftButton);
         QCOMPARE(world_->dialogs.questions[0],
                  (Shown{QStringLiteral("サブフォルダ内のファイルについても対象としますか？"),
                         QStringLiteral("メッセージ")}));
-        auto* grid = window_->MSFlexGrid1;
+        auto* grid = main_->MSFlexGrid1;
         QCOMPARE(grid->Rows(), 4);
         QCOMPARE(grid->TextMatrix(1, 0), QStringLiteral("/srv/web/"));
         QCOMPARE(grid->TextMatrix(1, 1), QStringLiteral("含む"));
         QCOMPARE(grid->TextMatrix(2, 1), QStringLiteral("含まない"));
         QCOMPARE(grid->TextMatrix(3, 0), QStringLiteral("//"));
-        saveScreenshot(window_.get(), QStringLiteral("sorvane-main-folders"));
+        saveScreenshot(main_.get(), QStringLiteral("sorvane-main-folders"));
 
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
         QCOMPARE(grid->Row(), 2);
         world_->dialogs.answers = {true};
-        QTest::mouseClick(window_->Command7, Qt::LeftButton);
+        QTest::mouseClick(main_->Command7, Qt::LeftButton);
         QCOMPARE(world_->dialogs.questions.back(),
                  (Shown{QStringLiteral("指定したフォルダを削除しますか"), QStringLiteral("メッセージ")}));
         QCOMPARE(grid->Rows(), 2);
@@ -368,9 +355,9 @@ private slots:
         openWindow();
         world_->dialogs.folders = {QStringLiteral("/srv")};
         world_->dialogs.answers = {false};
-        QTest::mouseClick(window_->Command6, Qt::LeftButton);
-        QCOMPARE(window_->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("/srv/"));
-        QTest::mouseClick(window_->Command7, Qt::LeftButton);
+        QTest::mouseClick(main_->Command6, Qt::LeftButton);
+        QCOMPARE(main_->MSFlexGrid1->TextMatrix(1, 0), QStringLiteral("/srv/"));
+        QTest::mouseClick(main_->Command7, Qt::LeftButton);
         QCOMPARE(folderRows(), 1);
         QCOMPARE(world_->store->OpenRecordset("SELECT 名称 FROM フォルダ ;").text(0), "");
     }
@@ -385,26 +372,26 @@ private slots:
         storeList("nothing", "<!-- s -->", "<!-- e -->", std::nullopt);
         openWindow();
 
-        window_->Combo1->setText(QStringLiteral("no codes"));
-        QTest::mouseClick(window_->Command2, Qt::LeftButton);
-        window_->Combo1->setText(QStringLiteral("nothing"));
-        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        main_->Combo1->setText(QStringLiteral("no codes"));
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        main_->Combo1->setText(QStringLiteral("nothing"));
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
         QCOMPARE(world_->dialogs.messages,
                  (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"),
                                       QStringLiteral("メッセージ")},
                                      {QStringLiteral("更新対象ファイルがありません"), QStringLiteral("メッセージ")}}));
 
         world_->dialogs.messages.clear();
-        window_->Combo1->setText(QStringLiteral("site"));
-        window_->RichTextBox1->setText(QStringLiteral("typed\nhere"));
-        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        main_->Combo1->setText(QStringLiteral("site"));
+        main_->RichTextBox1->setText(QStringLiteral("typed\nhere"));
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
         QCOMPARE(world_->dialogs.messages.size(), 2u);
         QVERIFY(world_->dialogs.messages[0].text.contains(QString::fromStdString(world_->tree.at("site/broken.html"))));
         QCOMPARE(world_->dialogs.messages[1], (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
         QCOMPARE(readBytes(world_->tree.at("site/good.html")), "<!-- s -->\r\ntyped\r\nhere\r\n<!-- e -->\r\n");
-        QCOMPARE(window_->ProgressBar1->maximum(), 2);
-        QCOMPARE(window_->ProgressBar1->value(), 2);
-        saveScreenshot(window_.get(), QStringLiteral("sorvane-main-after-update"));
+        QCOMPARE(main_->ProgressBar1->maximum(), 2);
+        QCOMPARE(main_->ProgressBar1->value(), 2);
+        saveScreenshot(main_.get(), QStringLiteral("sorvane-main-after-update"));
     }
 
     void updateWhileAnotherOperationHoldsTheProgramFolderChangesNothing() {
@@ -414,17 +401,17 @@ private slots:
         world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
                                {"site", world_->tree.path() + "/site/", "含む"});
         openWindow();
-        window_->Combo1->setText(QStringLiteral("site"));
+        main_->Combo1->setText(QStringLiteral("site"));
         {
             auto other = holdProgramFolder(world_->programFolder);
-            QTest::mouseClick(window_->Command2, Qt::LeftButton);
+            QTest::mouseClick(main_->Command2, Qt::LeftButton);
         }
         QCOMPARE(world_->dialogs.messages.size(), 1u);
         QVERIFY(world_->dialogs.messages[0].text.startsWith(QStringLiteral("別の処理が実行中です")));
         QCOMPARE(readBytes(page), old);
 
         world_->dialogs.messages.clear();
-        QTest::mouseClick(window_->Command2, Qt::LeftButton);
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
         QCOMPARE(world_->dialogs.messages.back(),
                  (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
         QVERIFY(readBytes(page) != old);
@@ -433,13 +420,13 @@ private slots:
     void theBatchWindowOpensAtTheMainWindowAndDisablesItUntilClosed() {
         storeList("list", "S", "E", std::nullopt);
         openWindow();
-        QTest::mouseClick(window_->Command5, Qt::LeftButton);
+        QTest::mouseClick(main_->Command5, Qt::LeftButton);
         auto* batch = shownWindow<sorvane::Form4>("Form4");
         QVERIFY(batch != nullptr);
-        QCOMPARE(batch->pos(), window_->pos());
-        QVERIFY(!window_->isEnabled());
+        QCOMPARE(batch->pos(), main_->pos());
+        QVERIFY(!main_->isEnabled());
         batch->close();
-        QVERIFY(window_->isEnabled());
+        QVERIFY(main_->isEnabled());
     }
 };
 

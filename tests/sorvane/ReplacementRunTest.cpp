@@ -25,7 +25,7 @@ protected:
 
     sorvane::ListSettings settings(std::string content = "new") const {
         return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}},
-                std::nullopt};
+                std::nullopt,     std::nullopt};
     }
 
     bool run(const sorvane::ListSettings& list) {
@@ -46,6 +46,7 @@ struct BlockCase {
     std::string before;
     std::string content;
     std::string after;
+    std::string endCode = "E"; ///< the start code is "S"
 };
 
 void PrintTo(const BlockCase& c, std::ostream* os) {
@@ -58,7 +59,7 @@ TEST_P(BlockReplacement, rewritesTheFileAsExpected) {
     std::string page = tree_.write("page.html", GetParam().before);
     auto list = settings(GetParam().content);
     list.startCode = "S";
-    list.endCode = GetParam().name == "sameCodes" ? "S" : "E";
+    list.endCode = GetParam().endCode;
     EXPECT_TRUE(run(list));
     EXPECT_EQ(readBytes(page), GetParam().after);
     EXPECT_EQ(sink_.problemReports, 0);
@@ -66,21 +67,24 @@ TEST_P(BlockReplacement, rewritesTheFileAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockReplacement,
-    testing::Values(BlockCase{"twoBlocks", "a\r\nS\r\nold\r\nE\r\nmid\r\nS\r\nx\r\nE\r\nz", "n1\r\nn2",
-                              "a\r\nS\r\nn1\r\nn2\r\nE\r\nmid\r\nS\r\nn1\r\nn2\r\nE\r\nz\r\n"},
-                    BlockCase{"sameCodes", "S\r\n1\r\nS\r\n2\r\nS\r\n3\r\nS\r\n", "c",
-                              "S\r\nc\r\nS\r\n2\r\nS\r\nc\r\nS\r\n"},
-                    BlockCase{"endBeforeStartIsOrdinary", "E\r\nS\r\nx\r\nE", "c", "E\r\nS\r\nc\r\nE\r\n"},
-                    BlockCase{"startInsideBlockIsDropped", "S\r\nS\r\nx\r\nE\r\n", "c", "S\r\nc\r\nE\r\n"},
-                    BlockCase{"emptyContentIsOneEmptyLine", "S\r\nx\r\nE", "", "S\r\n\r\nE\r\n"},
-                    BlockCase{"contentEndingInABreak", "S\r\nx\r\nE", "c\r\n", "S\r\nc\r\n\r\nE\r\n"},
-                    BlockCase{"crLineEndsAndALoneLf", "a\rS\rx\rE\rb\nc", "c", "a\r\nS\r\nc\r\nE\r\nb\nc\r\n"},
-                    BlockCase{"bytesOutsideTheBlockAreKept", "\xff\x80\x87\x90\r\nS\r\nx\r\nE\r\n\x82", "c",
-                              "\xff\x80\x87\x90\r\nS\r\nc\r\nE\r\n\x82\r\n"},
-                    BlockCase{"japaneseContentIsWrittenInCodePage932", "S\r\nE\r\n", "新しい行",
-                              "S\r\n\x90\x56\x82\xb5\x82\xa2\x8d\x73\r\nE\r\n"},
-                    BlockCase{"noMarkerLeavesEveryByte", "S \nx\rE", "c", "S \nx\rE"},
-                    BlockCase{"markerInOtherCaseIsOrdinary", "s\r\nx\r\ne\n", "c", "s\r\nx\r\ne\n"}),
+    testing::Values(
+        BlockCase{"twoBlocks", "a\r\nS\r\nold\r\nE\r\nmid\r\nS\r\nx\r\nE\r\nz", "n1\r\nn2",
+                  "a\r\nS\r\nn1\r\nn2\r\nE\r\nmid\r\nS\r\nn1\r\nn2\r\nE\r\nz\r\n"},
+        BlockCase{"sameCodes", "S\r\n1\r\nS\r\n2\r\nS\r\n3\r\nS\r\n", "c", "S\r\nc\r\nS\r\n2\r\nS\r\nc\r\nS\r\n", "S"},
+        BlockCase{"endBeforeStartIsOrdinary", "E\r\nS\r\nx\r\nE", "c", "E\r\nS\r\nc\r\nE\r\n"},
+        BlockCase{"startInsideBlockIsDropped", "S\r\nS\r\nx\r\nE\r\n", "c", "S\r\nc\r\nE\r\n"},
+        BlockCase{"emptyContentIsOneEmptyLine", "S\r\nx\r\nE", "", "S\r\n\r\nE\r\n"},
+        BlockCase{"contentEndingInABreak", "S\r\nx\r\nE", "c\r\n", "S\r\nc\r\n\r\nE\r\n"},
+        BlockCase{"crLineEndsAndALoneLf", "a\rS\rx\rE\rb\nc", "c", "a\r\nS\r\nc\r\nE\r\nb\nc\r\n"},
+        BlockCase{"bytesOutsideTheBlockAreKept", "\xff\x80\x87\x90\r\nS\r\nx\r\nE\r\n\x82", "c",
+                  "\xff\x80\x87\x90\r\nS\r\nc\r\nE\r\n\x82\r\n"},
+        BlockCase{"japaneseContentIsWrittenInCodePage932", "S\r\nE\r\n", "新しい行",
+                  "S\r\n\x90\x56\x82\xb5\x82\xa2\x8d\x73\r\nE\r\n"},
+        BlockCase{"noMarkerLeavesEveryByte", "S \nx\rE", "c", "S \nx\rE"},
+        BlockCase{"markerInOtherCaseIsOrdinary", "s\r\nx\r\ne\n", "c", "s\r\nx\r\ne\n"},
+        BlockCase{"lfFileKeepsLf", "a\nS\nold\nE\nz\n", "n1\r\nn2", "a\nS\nn1\nn2\nE\nz\n"},
+        BlockCase{"lfFileEndingInTheBlockWithoutFinalLf", "a\nS\nold\nE", "c", "a\nS\nc\nE\n"},
+        BlockCase{"aLoneCrKeepsTheCrRuleForTheWholeFile", "S\rold\nE\nmore\rE\r\nz\n", "c", "S\r\nc\r\nE\r\nz\n\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReplacementRunTest, refusesAnEmptyCodeAfterEmptyingTheWorkTable) {
@@ -180,6 +184,20 @@ TEST_F(ReplacementRunTest, aFileLargerThanOneReadIsRewrittenWhole) {
     EXPECT_EQ(readBytes(big), lines + "<!-- start -->\r\nnew\r\n<!-- end -->\r\n" + lines);
 }
 
+TEST_F(ReplacementRunTest, lfPagesAreUpdatedWithLfAlsoPastTheFirstReadAndThroughTheCopyScratchFile) {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    std::string big = tree_.write("a.html", lines + "<!-- start -->\nold\n<!-- end -->\n" + lines);
+    std::string last = tree_.write("b.html", "<!-- start -->\nold\n<!-- end -->");
+    EXPECT_TRUE(run(settings("n1\r\nn2")));
+    EXPECT_EQ(readBytes(big), lines + "<!-- start -->\nn1\nn2\n<!-- end -->\n" + lines);
+    EXPECT_EQ(readBytes(last), "<!-- start -->\nn1\nn2\n<!-- end -->\n");
+    EXPECT_EQ(readBytes(program_.at("dum.dat")), readBytes(last));
+    EXPECT_EQ(readBytes(program_.at("dam.dat")), "n1\r\nn2\r\n");
+    EXPECT_EQ(sink_.problemReports, 0);
+}
+
 TEST_F(ReplacementRunTest, aLastLineWithoutItsLineEndIsReadOnceAlsoWhenReadAgain) {
     // Files with a block are looked through, then read again from the start to be rewritten.
     std::string endsInStart = tree_.write("a.html", "a\r\n<!-- start -->");
@@ -230,6 +248,19 @@ TEST_F(ReplacementRunTest, filesThatCannotBeReadOrReplacedAreNamedAndTheOthersUp
     chmod(unreadable.c_str(), 0600);
     EXPECT_EQ(readBytes(unreadable), block);
     EXPECT_EQ(readBytes(good), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+}
+
+TEST_F(ReplacementRunTest, codesAndContentTypedOnLinuxAreTheSameJisCharacters) {
+    // 〜 and − as Linux input gives them; the page holds ～ (81 60) as Windows wrote it.
+    std::string page = tree_.write("page.html", "\x81\x60 start\r\nold\r\n\x81\x60 end\r\n");
+    auto list = settings("10〜12 −5");
+    list.startCode = "〜 start";
+    list.endCode = "〜 end";
+    EXPECT_TRUE(run(list));
+    EXPECT_EQ(readBytes(page), "\x81\x60 start\r\n10\x81\x60"
+                               "12 \x81\x7c"
+                               "5\r\n\x81\x60 end\r\n");
+    EXPECT_EQ(sink_.problemReports, 0);
 }
 
 } // namespace

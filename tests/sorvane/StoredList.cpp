@@ -1,15 +1,26 @@
 #include "StoredList.h"
 
-void storeList(const store::ProgramFolder& programFolder, const std::string& name,
-               const std::vector<std::string>& folders, const std::optional<std::string>& contentFile) {
+#include "sorvane/ListCatalog.h"
+#include "sorvane/ListSettings.h"
+
+void storeList(store::Store& store, const ListToStore& list) {
+    sorvane::ListCatalog catalog(store);
+    catalog.addList(list.name);
+    catalog.saveStartCode(list.name, list.startCode);
+    catalog.saveEndCode(list.name, list.endCode);
+    if (list.contentFile)
+        catalog.saveContentPath(list.name, *list.contentFile);
+    for (const std::string& folder : list.folders)
+        catalog.addFolder(list.name, folder, std::string(sorvane::kWithSubFolders));
+}
+
+void storeList(const store::ProgramFolder& programFolder, const ListToStore& list) {
     store::initializeStore(programFolder);
     auto opened = store::Store::open(programFolder);
-    auto& store = std::get<store::Store>(opened);
-    store.Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,?) ;", {name, "html"});
-    store.Execute("UPDATE リスト SET 開始 = ? WHERE 名称 = ? ;", {"<!-- start -->", name});
-    store.Execute("UPDATE リスト SET 終了 = ? WHERE 名称 = ? ;", {"<!-- end -->", name});
-    if (contentFile)
-        store.Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {*contentFile, name});
-    for (const std::string& folder : folders)
-        store.Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {name, folder, "含む"});
+    storeList(std::get<store::Store>(opened), list);
+}
+
+void storeList(const store::ProgramFolder& programFolder, const std::string& name,
+               const std::vector<std::string>& folders, const std::optional<std::string>& contentFile) {
+    storeList(programFolder, ListToStore{name, "<!-- start -->", "<!-- end -->", contentFile, folders});
 }

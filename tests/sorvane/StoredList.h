@@ -6,8 +6,22 @@
 #include <string>
 #include <vector>
 
-/// Keeps an update list in the store of `programFolder` (made where missing) as the main window
-/// would: html files, the codes "<!-- start -->" and "<!-- end -->", each folder with its
-/// sub-folders, and `contentFile` when given.
+/// An update list to keep in a store, as the main window keeps one (through the list catalog):
+/// by default html files between "<!-- start -->" and "<!-- end -->".
+struct ListToStore {
+    std::string name;
+    std::string startCode = "<!-- start -->";
+    std::string endCode = "<!-- end -->";
+    std::optional<std::string> contentFile;
+    std::vector<std::string> folders; ///< each with its sub-folders
+};
+
+/// Keeps `list` in `store`.
+void storeList(store::Store& store, const ListToStore& list);
+
+/// Keeps `list` in the store of `programFolder`, which is made where missing.
+void storeList(const store::ProgramFolder& programFolder, const ListToStore& list);
+
+/// Keeps a list of the default codes over `folders` in the store of `programFolder`.
 void storeList(const store::ProgramFolder& programFolder, const std::string& name,
                const std::vector<std::string>& folders, const std::optional<std::string>& contentFile);

@@ -56,6 +56,7 @@ struct ReadCase {
     std::string name;
     std::string bytes;
     std::vector<std::string> lines;
+    store::LineEnd lineEnd = store::LineEnd::CrLf;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
@@ -64,21 +65,28 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
 
 class LineReading : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(LineReading, splitsAtCrOrCrLfOnly) {
+TEST_P(LineReading, splitsByTheLineEndOfTheWholeFile) {
     TempFolder folder;
     std::string path = folder.write("file.txt", GetParam().bytes);
     EXPECT_EQ(readAllLines(path), GetParam().lines);
+    auto opened = store::LineReader::open(path);
+    EXPECT_EQ(std::get<store::LineReader>(opened).lineEnd(), GetParam().lineEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineReading,
-                         testing::Values(ReadCase{"crlf", "a\r\nb", {"a", "b"}}, ReadCase{"cr", "a\rb", {"a", "b"}},
-                                         ReadCase{"loneLfStaysInLine", "a\nb", {"a\nb"}},
-                                         ReadCase{"finalCrLf", "a\r\n", {"a"}},
-                                         ReadCase{"emptyLastLine", "a\r\n\r\n", {"a", ""}},
-                                         ReadCase{"emptyFile", "", {}}, ReadCase{"noLineEnd", "a", {"a"}},
-                                         ReadCase{"lfCr", "a\n\rb", {"a\n", "b"}},
-                                         ReadCase{"crCrLf", "a\r\r\nb", {"a", "", "b"}}),
-                         [](const auto& info) { return info.param.name; });
+constexpr auto kLf = store::LineEnd::Lf;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineReading,
+    testing::Values(ReadCase{"crlf", "a\r\nb", {"a", "b"}}, ReadCase{"cr", "a\rb", {"a", "b"}},
+                    ReadCase{"loneLfStaysInLineOfACrFile", "a\nb\rc", {"a\nb", "c"}},
+                    ReadCase{"crAtTheEndKeepsTheCrRule", "a\nb\r", {"a\nb"}},
+                    ReadCase{"lfFile", "a\nb", {"a", "b"}, kLf}, ReadCase{"lfFileFinalLf", "a\n", {"a"}, kLf},
+                    ReadCase{"lfFileEmptyLines", "\n\na\n\n", {"", "", "a", ""}, kLf},
+                    ReadCase{"lfFileOnlyLf", "\n", {""}, kLf}, ReadCase{"finalCrLf", "a\r\n", {"a"}},
+                    ReadCase{"emptyLastLine", "a\r\n\r\n", {"a", ""}}, ReadCase{"emptyFile", "", {}},
+                    ReadCase{"noLineEnd", "a", {"a"}}, ReadCase{"lfCr", "a\n\rb", {"a\n", "b"}},
+                    ReadCase{"crCrLf", "a\r\r\nb", {"a", "", "b"}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(LineReading, crLfSplitAcrossTheReadBufferIsOneLineEnd) {
     TempFolder folder;
@@ -87,11 +95,53 @@ TEST(LineReading, crLfSplitAcrossTheReadBufferIsOneLineEnd) {
     EXPECT_EQ(readAllLines(path), (std::vector<std::string>{first, "second"}));
 }
 
+TEST(LineReading, aFileLargerThanOneChunkIsReadByTheLineEndOfTheWholeFile) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    // LF lines well past the first chunk, one of them ending right at its last byte.
+    std::vector<std::string> lfLines = {std::string(kChunk - 1, 'a')};
+    for (int i = 0; i < 5000; ++i)
+        lfLines.push_back("line " + std::to_string(i));
+    std::string lfBytes;
+    for (const std::string& line : lfLines)
+        lfBytes += line + "\n";
+    const std::string firstChunkWithoutLineEnd(kChunk + 10, 'b');
+
+    struct LargeCase {
+        std::string name;
+        std::string bytes;
+        std::vector<std::string> lines;
+        store::LineEnd lineEnd;
+    };
+    const std::vector<LargeCase> cases = {
+        {"noCr", lfBytes, lfLines, store::LineEnd::Lf},
+        {"onlyCrAfterTheFirstChunk", lfBytes + "last\rafter", {lfBytes + "last", "after"}, store::LineEnd::CrLf},
+        {"noLineEndInTheFirstChunkThenLfs",
+         firstChunkWithoutLineEnd + "\nx\n",
+         {firstChunkWithoutLineEnd, "x"},
+         store::LineEnd::Lf},
+        {"noLineEndAtAll", firstChunkWithoutLineEnd, {firstChunkWithoutLineEnd}, store::LineEnd::CrLf},
+    };
+    TempFolder folder;
+    for (const LargeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.write(c.name, c.bytes);
+        auto opened = store::LineReader::open(path);
+        auto& reader = std::get<store::LineReader>(opened);
+        EXPECT_EQ(reader.lineEnd(), c.lineEnd);
+        EXPECT_TRUE(readAllLinesInPieces(reader, kChunk, c.lines.size() + 1) == c.lines);
+        ASSERT_TRUE(reader.rewind());
+        EXPECT_TRUE(readAllLinesInPieces(reader, 1000, c.lines.size() + 1) == c.lines) << "after a rewind";
+        EXPECT_TRUE(readAllLines(path) == c.lines) << "whole lines";
+    }
+}
+
 TEST(LineReading, readsTheSameLinesAgainAfterARewind) {
     TempFolder folder;
     std::string small = folder.write("small.txt", "a\r\nno line end");
     std::string big = folder.write("big.txt", std::string(70000, 'x') + "\r\nlast");
-    for (const std::string& path : {small, big}) {
+    std::string smallLf = folder.write("smallLf.txt", "a\nno line end");
+    std::string bigLf = folder.write("bigLf.txt", std::string(70000, 'x') + "\nlast");
+    for (const std::string& path : {small, big, smallLf, bigLf}) {
         auto opened = store::LineReader::open(path);
         auto& reader = std::get<store::LineReader>(opened);
         std::vector<std::string> first, second;
@@ -118,6 +168,8 @@ TEST(LineReading, piecesOfAnySizeJoinToTheLinesAlsoAfterARewind) {
         {"crLfAcrossTheChunkEnd", std::string(kChunk - 1, 'y') + "\r\nsecond\r\n"},
         {"crLfAfterAFullChunk", std::string(kChunk, 'z') + "\r\nsecond"},
         {"oneChunkNoLineEnd", "first\r\nlast"},
+        {"lfLongLines", longLine + "\nshort\n" + longLine},
+        {"lfAcrossTheChunkEnd", std::string(kChunk - 1, 'y') + "\nsecond\n"},
     };
     TempFolder folder;
     for (const auto& [name, bytes] : files) {
@@ -155,6 +207,29 @@ TEST(LineWriting, everyLineEndsInCrLfAndBytesAreKept) {
         writer.writeLine(line);
     EXPECT_FALSE(writer.close());
     EXPECT_EQ(readBytes(folder.at("out.txt")), "\x82\xa0\r\n\xff\x80 raw\r\nlast\r\n");
+}
+
+TEST(LineWriting, anLfFileWrittenBackWithItsLineEndKeepsItsBytes) {
+    TempFolder folder;
+    std::string in = folder.write("in.txt", "\x82\xa0\n\nlong\nlast");
+    auto opened = store::LineReader::open(in);
+    auto& reader = std::get<store::LineReader>(opened);
+    auto created = store::LineWriter::create(folder.at("out.txt"));
+    auto& writer = std::get<store::LineWriter>(created);
+    writer.setLineEnd(reader.lineEnd());
+    std::string line;
+    while (!reader.atEnd()) {
+        reader.readLine(line);
+        if (line == "long") {
+            writer.writeBytes("lo");
+            writer.writeBytes("ng");
+            writer.writeLine("");
+        } else {
+            writer.writeLine(line);
+        }
+    }
+    EXPECT_FALSE(writer.close());
+    EXPECT_EQ(readBytes(folder.at("out.txt")), "\x82\xa0\n\nlong\nlast\n");
 }
 
 TEST(LineWriting, cutsAnExistingFileToEmpty) {

@@ -9,6 +9,17 @@ void ScriptedDialogs::message(QWidget* parent, const QString& text, const QStrin
     messageParents.push_back(parent);
 }
 
+QString ScriptedDialogs::unusedAnswers() const {
+    QStringList unused;
+    if (!answers.empty())
+        unused << QStringLiteral("%1 answers to questions").arg(answers.size());
+    if (!folders.empty())
+        unused << QStringLiteral("%1 folders to pick").arg(folders.size());
+    if (!files.empty())
+        unused << QStringLiteral("%1 files to pick").arg(files.size());
+    return unused.isEmpty() ? QString() : QStringLiteral("prepared but never asked for: ") + unused.join(", ");
+}
+
 bool ScriptedDialogs::question(QWidget*, const QString& text, const QString& title) {
     questions.push_back({text, title});
     if (answers.empty()) {

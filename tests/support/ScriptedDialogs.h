@@ -25,6 +25,9 @@ public:
     std::optional<QString> chooseFolder(QWidget* parent) override;
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
 
+    /// What the test prepared and nobody asked for, in words; empty when every answer was used.
+    QString unusedAnswers() const;
+
     std::vector<Shown> messages;
     std::vector<QWidget*> messageParents; ///< the window above which each message was shown
     std::vector<Shown> questions;

@@ -190,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"startLineIgnoredWhenOffEvenOutOfRange",
                     with(startAndInsertion1("", ""), [](auto& s) { s.startLine = "99999"; }), lines(1, 2), lines(1, 2)},
         RewriteCase{"emptyFileGetsTheNewLinesOnly", RewriteSettings::initial(), "",
-                    kTitleLine + kBodyLine + kBlock1Line + kBlock2Line}),
+                    kTitleLine + kBodyLine + kBlock1Line + kBlock2Line},
+        RewriteCase{"lfPageCountsAndKeepsLfLines", startAndInsertion1("3", "4"), "L1\nL2\nL3\nL4\nL5",
+                    "L3\nB1\nL4\nL5\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FileRewriteTest, bothBlockFilesAreWrittenAtEveryUpdate) {
@@ -203,6 +205,23 @@ TEST_F(FileRewriteTest, bothBlockFilesAreWrittenAtEveryUpdate) {
     EXPECT_EQ(readBytes(program_.at("dam1.dat")), "a\r\nb\r\n");
     EXPECT_EQ(readBytes(program_.at("dam2.dat")), "\r\n");
     EXPECT_EQ(readBytes(page), "x\r\n");
+}
+
+TEST_F(FileRewriteTest, anLfPageGetsLfAfterEveryLineWhileTheBlockFilesKeepCrLf) {
+    std::string page = tree_.write("page.html", "L1\nL2\nL3\nL4");
+    auto settings = with(RewriteSettings::initial(), [](RewriteSettings& s) {
+        s.insertion1Line = "2";
+        s.insertion2Line = "3";
+        s.block1 = "x\r\ny";
+    });
+    EXPECT_FALSE(rewrite(settings, page));
+    const std::string lfEnded = "<TITLE>\x83\x5e\x83\x43\x83\x67\x83\x8b</TITLE>\n" +
+                                std::string(tekmiro::kInitialBodyTag) + "\nL1\nx\ny\nL2\n" +
+                                std::string(tekmiro::kInitialBlock2) + "\nL3\nL4\n";
+    EXPECT_EQ(readBytes(page), lfEnded);
+    EXPECT_EQ(readBytes(program_.at("sum.html")), lfEnded);
+    EXPECT_EQ(readBytes(program_.at("dam1.dat")), "x\r\ny\r\n");
+    EXPECT_EQ(readBytes(program_.at("dam2.dat")), kBlock2Line);
 }
 
 TEST_F(FileRewriteTest, theNewVersionScratchFileCanItselfBeRewritten) {
@@ -338,6 +357,18 @@ TEST(FileRewriteOnAFullDisk, isNamedWithItsCauseAndLeavesThePageWhole) {
     EXPECT_EQ(refusal->kind, RewriteRefusal::Kind::ScratchNotWritable);
     EXPECT_NE(refusal->message().find("（ディスクの空きが足りません）"), std::string::npos) << refusal->message();
     EXPECT_EQ(readBytes(page), kTenLines);
+}
+
+TEST_F(FileRewriteTest, aTitleTypedOnLinuxIsWrittenInCodePage932) {
+    std::string page = tree_.write("page.html", "x\r\n");
+    EXPECT_FALSE(rewrite(with(allOff(),
+                              [](RewriteSettings& s) {
+                                  s.titleOn = true;
+                                  s.title = "10時〜12時";
+                              }),
+                         page));
+    EXPECT_EQ(readBytes(page), "<TITLE>10\x8e\x9e\x81\x60"
+                               "12\x8e\x9e</TITLE>\r\nx\r\n");
 }
 
 } // namespace

@@ -27,14 +27,16 @@ TEST_P(NumberedPreview, numbersEveryLineOfTheFile) {
     EXPECT_EQ(std::get<std::string>(preview), GetParam().preview);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NumberedPreview,
-                         testing::Values(PreviewCase{"threeLines", "a\r\nb\rc", "1:\u3000a\n2:\u3000b\n3:\u3000c\n"},
-                                         PreviewCase{"emptyFile", "", ""},
-                                         PreviewCase{"lfOnlyFileIsOneLine", "a\nb\nc\n", "1:\u3000a\nb\nc\n\n"},
-                                         PreviewCase{"emptyLinesAreNumbered", "\r\n\r\nx\r\n",
-                                                     "1:\u3000\n2:\u3000\n3:\u3000x\n"},
-                                         PreviewCase{"codePage932IsDecoded", "\x82\xa0\x93\xfa\r\n", "1:\u3000あ日\n"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberedPreview,
+    testing::Values(PreviewCase{"threeLines", "a\r\nb\rc", "1:\u3000a\n2:\u3000b\n3:\u3000c\n"},
+                    PreviewCase{"emptyFile", "", ""},
+                    PreviewCase{"lfFileNumbersItsLfLines", "a\nb\n\nc\n",
+                                "1:\u3000a\n2:\u3000b\n3:\u3000\n4:\u3000c\n"},
+                    PreviewCase{"aCrKeepsLoneLfsInTheirLine", "a\nb\rc", "1:\u3000a\nb\n2:\u3000c\n"},
+                    PreviewCase{"emptyLinesAreNumbered", "\r\n\r\nx\r\n", "1:\u3000\n2:\u3000\n3:\u3000x\n"},
+                    PreviewCase{"codePage932IsDecoded", "\x82\xa0\x93\xfa\r\n", "1:\u3000あ日\n"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(NumberedPreviewOfManyLines, numbersInDecimalWithoutPadding) {
     TempFolder folder;

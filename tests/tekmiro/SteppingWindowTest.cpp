@@ -87,7 +87,8 @@ private slots:
     void cleanup() {
         window_.reset();
         world_->store.reset();
-        QVERIFY2(world_->dialogs.folders.empty(), "a prepared folder was not asked for");
+        const QString unused = world_->dialogs.unusedAnswers();
+        QVERIFY2(unused.isEmpty(), qPrintable(unused));
     }
 
     void startsWithEveryControlWhereItBelongs() {
