@@ -6,7 +6,8 @@
 #include "ReplacementRun.h"
 #include "TerminalText.h"
 
-#include "store/InitStoreCommand.h"
+#include "platform/InitStoreCommand.h"
+
 #include "store/ProgramFolderLock.h"
 #include "store/Store.h"
 
@@ -19,7 +20,7 @@ namespace sorvane {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: sorvane [--init-store | --run-list NAME [--wait] | --run-batch NAME [--wait] | --help]\n"
+    "Usage: sorvane [--init-store | --run-list NAME [--wait] | --run-batch NAME [--wait] | --where | --help]\n"
     "\n"
     "Without arguments sorvane opens its window. With one of these it runs headless:\n"
     "\n"
@@ -34,6 +35,7 @@ constexpr const char* kHelp =
     "                    button would\n"
     "  --wait            when another run or update of this program folder is going on, wait\n"
     "                    for it to end instead of refusing at once\n"
+    "  --where           print the folder that holds data.mdb, data.ini and the scratch files\n"
     "  --help            show this text\n"
     "\n"
     "Messages go to standard output, problems to standard error. Exit status:\n"
@@ -153,7 +155,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             return kExitDone;
         }
         if (arguments.size() == 1 && arguments[0] == "--init-store")
-            return store::runInitStoreCommand("sorvane", programFolder, out, err);
+            return platform::runInitStoreCommand("sorvane", programFolder, out, err);
         std::vector<std::string> words = arguments;
         auto wait = std::find(words.begin(), words.end(), "--wait");
         const bool waiting = wait != words.end();

@@ -26,7 +26,7 @@ using platform::twipsRect;
 
 namespace {
 
-const QString kTitle = QStringLiteral("メッセージ");
+const QString kTitle = messageTitle();
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* created = place(parent, name, geometry, new QLabel(caption));

@@ -5,6 +5,7 @@
 
 #include "BatchCatalog.h"
 #include "ListCatalog.h"
+#include "WindowRunSink.h"
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
@@ -20,7 +21,7 @@ using platform::twipsRect;
 
 Form3::Form3(Form1& mainWindow, Form4* batchWindow, store::Store& store, platform::Dialogs& dialogs)
     : mainWindow_(mainWindow), batchWindow_(batchWindow), store_(store), dialogs_(dialogs),
-      guard_(this, dialogs, QStringLiteral("メッセージ")) {
+      guard_(this, dialogs, messageTitle()) {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("設定"));
@@ -62,7 +63,7 @@ void Form3::Command1_Click() {
     } catch (const store::StoreError& error) {
         dialogs_.message(this,
                          QStringLiteral("名前を保存できませんでした。\n%1").arg(QString::fromStdString(error.what())),
-                         QStringLiteral("メッセージ"));
+                         messageTitle());
         return;
     }
     close();

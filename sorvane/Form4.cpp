@@ -1,6 +1,7 @@
 #include "Form4.h"
 
 #include "Form1.h"
+#include "WindowRunSink.h"
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
@@ -16,7 +17,7 @@ using platform::place;
 using platform::twipsRect;
 
 namespace {
-const QString kTitle = QStringLiteral("メッセージ");
+const QString kTitle = messageTitle();
 }
 
 Form4::Form4(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,

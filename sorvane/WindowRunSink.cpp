@@ -13,7 +13,6 @@ namespace sorvane {
 
 namespace {
 
-const QString kTitle = QString::fromUtf8(kMessageTitle.data(), static_cast<int>(kMessageTitle.size()));
 constexpr int kProblemsShown = 20;
 
 /// A path as a person should read it, names written in code page 932 included.
@@ -57,13 +56,17 @@ void WindowRunSink::contentNotEncodable(char32_t character) {
                      QStringLiteral("更新内容の文字「%1」(%2) はシフトJISで保存できません。\n"
                                     "どのファイルも更新していません。")
                          .arg(shown, QString::fromStdString(store::codePointName(character))),
-                     kTitle);
+                     messageTitle());
 }
 
 void WindowRunSink::contentFileMissing(const std::string& path) {
     dialogs_.message(window_,
                      contentFileMissingMessage(shownPath(path)) + QStringLiteral("\nどのファイルも更新していません。"),
-                     kTitle);
+                     messageTitle());
+}
+
+QString messageTitle() {
+    return QString::fromUtf8(kMessageTitle.data(), static_cast<int>(kMessageTitle.size()));
 }
 
 QString contentFileMissingMessage(const QString& path) {
@@ -77,14 +80,14 @@ void WindowRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
                        "どのファイルも更新していません。")
             .arg(shownPath(foreignByte.path), QString::number(foreignByte.line), QString::number(foreignByte.column),
                  QString::number(foreignByte.byte, 16).toUpper().rightJustified(2, QLatin1Char('0'))),
-        kTitle);
+        messageTitle());
 }
 
 void WindowRunSink::scratchNotWritable(const std::string& path, int error) {
     dialogs_.message(window_,
                      QStringLiteral("作業ファイル %1 に書き込めません（%2）。\nどのファイルも更新していません。")
                          .arg(shownPath(path), platform::describeError(error)),
-                     kTitle);
+                     messageTitle());
 }
 
 void WindowRunSink::progressRange(int minimum, int maximum) {
@@ -107,7 +110,7 @@ void WindowRunSink::problems(const std::vector<FileProblem>& problems) {
         }
         text += QStringLiteral("\n%1\n　%2").arg(shownPath(problem.path), reason(problem));
     }
-    dialogs_.message(window_, text, kTitle);
+    dialogs_.message(window_, text, messageTitle());
 }
 
 } // namespace sorvane

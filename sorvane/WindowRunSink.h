@@ -32,6 +32,9 @@ private:
     platform::BusyRepainter repainter_;
 };
 
+/// The title of Sorvane's messages, as the windows show it.
+QString messageTitle();
+
 /// What the window says of a list's content file that is missing.
 QString contentFileMissingMessage(const QString& path);
 

@@ -3,22 +3,31 @@
 
 #include "platform/WindowProgram.h"
 
+#include "store/DataFolder.h"
+
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char** argv) {
-    const store::ProgramFolder programFolder = store::ProgramFolder::ofRunningProgram();
+    const std::optional<store::ProgramFolder> programFolder = store::dataFolderOfRunningProgram("sorvane", std::cerr);
+    if (!programFolder)
+        return sorvane::kExitUsage;
     if (argc > 1) {
         // A reader that stops early (| head) must not end a run halfway: output that cannot be
         // written is dropped and the run reports through its exit status.
         std::signal(SIGPIPE, SIG_IGN);
+        if (argc == 2 && std::string_view(argv[1]) == "--where") {
+            std::cout << programFolder->path() << "\n";
+            return std::cout.flush() ? sorvane::kExitDone : sorvane::kExitUsage;
+        }
         std::vector<std::string> arguments(argv + 1, argv + argc);
-        return sorvane::runCommandLine(arguments, programFolder, std::cout, std::cerr);
+        return sorvane::runCommandLine(arguments, *programFolder, std::cout, std::cerr);
     }
     return platform::runWindowProgram(
-        argc, argv, QStringLiteral("Sorvane"), programFolder,
+        argc, argv, QStringLiteral("Sorvane"), *programFolder,
         [](store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& folder) {
             return std::make_unique<sorvane::Form1>(store, dialogs, folder);
         });
