@@ -5,13 +5,12 @@
 
 namespace store {
 
-/// The folder that holds the running program, where the store and the scratch files live.
+/// The folder where the store, its settings and the scratch files live: the program's own folder,
+/// or, for an installed program or one whose folder cannot be written, its user's data folder
+/// (see DataFolder.h).
 class ProgramFolder {
 public:
     explicit ProgramFolder(std::string path);
-
-    /// The folder of the executable that is running now.
-    static ProgramFolder ofRunningProgram();
 
     const std::string& path() const { return path_; }
 

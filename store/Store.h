@@ -6,11 +6,13 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 
 namespace store {
 
+class Database;
 class Transaction;
 
 /// The open connection to `data.mdb` in the program folder, with its one cursor.
@@ -46,14 +48,17 @@ public:
 
 private:
     struct Connection;
-    explicit Store(std::unique_ptr<Connection> connection);
+    Store(Database database, std::string path);
     friend class Transaction;
 
     std::unique_ptr<Connection> connection_;
     Cursor cursor_;
 };
 
-/// One transaction on a store: committed by `commit`, rolled back when it ends otherwise.
+/// One transaction on a store: committed by `commit`, rolled back when it ends otherwise. Should
+/// that rollback fail (as when SQLite runs out of memory), the store's next statement first tries
+/// it again and, failing again, throws `StoreError` without running: no later statement joins the
+/// changes that were to be undone.
 class Transaction {
 public:
     Transaction(Transaction&& other) noexcept;

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 using namespace testing_support;
 
@@ -188,6 +191,68 @@ TEST(StoreFault, aWriteWhileAnotherProcessWritesSaysTheStoreIsInUseAndChangesNot
         }
     }
     EXPECT_EQ(store.OpenRecordset("SELECT COUNT(*) FROM データ ;").text(0), "2000");
+}
+
+/// SQLite's own allocator, wrapped so that a test can make it run out of memory. Installed while
+/// no store is open, and taken out again when it ends, after every store of the test is closed.
+class ScarceSqliteMemory {
+public:
+    ScarceSqliteMemory() {
+        sqlite3_shutdown();
+        sqlite3_config(SQLITE_CONFIG_GETMALLOC, &plenty_);
+        sqlite3_mem_methods scarce = plenty_;
+        scarce.xMalloc = [](int size) { return exhausted_ ? nullptr : plenty_.xMalloc(size); };
+        scarce.xRealloc = [](void* old, int size) { return exhausted_ ? nullptr : plenty_.xRealloc(old, size); };
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &scarce);
+    }
+    ~ScarceSqliteMemory() {
+        exhausted_ = false;
+        sqlite3_shutdown();
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &plenty_);
+    }
+    ScarceSqliteMemory(const ScarceSqliteMemory&) = delete;
+    ScarceSqliteMemory& operator=(const ScarceSqliteMemory&) = delete;
+
+    void runOut() { exhausted_ = true; }
+    void giveBack() { exhausted_ = false; }
+
+private:
+    static inline sqlite3_mem_methods plenty_{};
+    static inline bool exhausted_ = false;
+};
+
+TEST(StoreFault, aRollbackThatRunsOutOfMemoryIsFinishedBeforeAnyFurtherStatement) {
+    ScarceSqliteMemory memory;
+    TempFolder folder;
+    store::ProgramFolder programFolder(folder.path());
+    store::initializeStore(programFolder);
+    {
+        auto opened = store::Store::open(programFolder);
+        auto& store = std::get<store::Store>(opened);
+        std::optional<store::Transaction> transaction(store.transaction());
+        store.Execute("INSERT INTO データ (名称) VALUES (?) ;", {"of the failed task"});
+
+        memory.runOut();
+        transaction.reset();
+        try {
+            store.Execute("INSERT INTO データ (名称) VALUES (?) ;", {"joining the failed task"});
+            ADD_FAILURE() << "a statement ran inside the transaction that was to be rolled back";
+        } catch (const store::StoreError& error) {
+            EXPECT_NE(std::string(error.what()).find("the store " + folder.at("data.mdb") + " could not undo"),
+                      std::string::npos)
+                << error.what();
+        }
+        memory.giveBack();
+
+        EXPECT_TRUE(store.OpenRecordset("SELECT 名称 FROM データ ;").Eof());
+        auto next = store.transaction();
+        store.Execute("INSERT INTO データ (名称) VALUES (?) ;", {"of the next task"});
+        next.commit();
+    }
+    auto reopened = store::Store::open(programFolder);
+    store::Cursor& rows = std::get<store::Store>(reopened).OpenRecordset("SELECT 名称 FROM データ ;");
+    EXPECT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.text(0), "of the next task");
 }
 
 } // namespace

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "ProgramFolder.h"
+#include "store/ProgramFolder.h"
 
 #include <ostream>
 #include <string_view>
 
-namespace store {
+namespace platform {
 
 /// The `--init-store` command of both programs: creates the settings file and an empty store in
 /// `folder` where they are missing, says what it did, and gives the exit status (0 or 2). Its
 /// problems begin with `programName`, as every other message of the program does.
-int runInitStoreCommand(std::string_view programName, const ProgramFolder& folder, std::ostream& out,
+int runInitStoreCommand(std::string_view programName, const store::ProgramFolder& folder, std::ostream& out,
                         std::ostream& err);
 
-} // namespace store
+} // namespace platform

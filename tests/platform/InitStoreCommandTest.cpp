@@ -1,6 +1,6 @@
 #include "support/TempFolder.h"
 
-#include "store/InitStoreCommand.h"
+#include "platform/InitStoreCommand.h"
 #include "store/ProgramFolderLock.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 TEST(InitStoreCommand, saysWhatItCreated) {
     TempFolder folder;
     std::ostringstream out, err;
-    EXPECT_EQ(store::runInitStoreCommand("tekmiro", store::ProgramFolder(folder.path()), out, err), 0);
+    EXPECT_EQ(platform::runInitStoreCommand("tekmiro", store::ProgramFolder(folder.path()), out, err), 0);
     EXPECT_EQ(out.str(), "created " + folder.at("data.ini") + "\ncreated " + folder.at("data.mdb") + "\n");
     EXPECT_EQ(err.str(), "");
 }
@@ -25,7 +25,7 @@ TEST(InitStoreCommand, aFolderHeldByAnotherOperationIsAProblemNamingTheFolder) {
     auto held = store::ProgramFolderLock::acquire(programFolder);
     ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(held));
     std::ostringstream out, err;
-    EXPECT_EQ(store::runInitStoreCommand("tekmiro", programFolder, out, err), 2);
+    EXPECT_EQ(platform::runInitStoreCommand("tekmiro", programFolder, out, err), 2);
     EXPECT_EQ(err.str().rfind("tekmiro: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(folder.path()), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
@@ -36,7 +36,7 @@ TEST(InitStoreCommand, settingsThatCannotBeReadAreAProblemOfTheProgram) {
     TempFolder folder;
     folder.folder("data.ini");
     std::ostringstream out, err;
-    EXPECT_EQ(store::runInitStoreCommand("sorvane", store::ProgramFolder(folder.path()), out, err), 2);
+    EXPECT_EQ(platform::runInitStoreCommand("sorvane", store::ProgramFolder(folder.path()), out, err), 2);
     EXPECT_EQ(err.str().rfind("sorvane: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(folder.at("data.ini")), std::string::npos) << err.str();
     EXPECT_FALSE(testing_support::exists(folder.at("data.mdb")));

@@ -1,0 +1,24 @@
+#include "InitStoreCommand.h"
+
+#include "store/Store.h"
+
+namespace platform {
+
+int runInitStoreCommand(std::string_view programName, const store::ProgramFolder& folder, std::ostream& out,
+                        std::ostream& err) {
+    try {
+        store::StoreInitReport report = store::initializeStore(folder);
+        if (report.createdSettings)
+            out << "created " << folder.file(store::kSettingsFileName) << "\n";
+        if (report.createdStore)
+            out << "created " << folder.file(store::kStoreFileName) << "\n";
+        if (!report.createdStore)
+            out << folder.file(store::kStoreFileName) << " exists; left as it is\n";
+        return 0;
+    } catch (const store::StoreError& error) {
+        err << programName << ": " << error.what() << "\n";
+        return 2;
+    }
+}
+
+} // namespace platform
