@@ -1,6 +1,6 @@
 #include "ProgramFolderHold.h"
 
-#include "ErrorText.h"
+#include "store/JapaneseWords.h"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ std::optional<store::ProgramFolderLock> holdProgramFolder(QWidget* window, Dialo
     else
         dialogs.message(window,
                         QStringLiteral("プログラムのフォルダ %1 を使えません（%2）。何も変更していません。")
-                            .arg(path, describeError(refusal.error)),
+                            .arg(path, QString::fromStdString(store::describeErrorInJapanese(refusal.error))),
                         title);
     return std::nullopt;
 }

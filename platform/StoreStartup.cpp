@@ -1,42 +1,13 @@
 #include "StoreStartup.h"
 
+#include "store/JapaneseWords.h"
+
 namespace platform {
 
 namespace {
 
 QString describe(const store::StoreOpenError& error) {
-    const QString path = QString::fromStdString(error.path);
-    const QString detail = QString::fromStdString(error.detail);
-    switch (error.problem) {
-    case store::StoreProblem::Missing:
-        return QStringLiteral("データファイル %1 がありません。").arg(path);
-    case store::StoreProblem::SettingsMissing:
-        return QStringLiteral("データファイルのパスワードを記した設定ファイル %1 がありません。").arg(path);
-    case store::StoreProblem::SettingsUnreadable:
-    case store::StoreProblem::SettingsWithoutPassword:
-        return QStringLiteral("設定ファイル %1 からパスワードを読み取れません（%2）。").arg(path, detail);
-    case store::StoreProblem::CannotOpen:
-        return QStringLiteral("データファイル %1 を開けません（%2）。").arg(path, detail);
-    case store::StoreProblem::NotAStore:
-        return QStringLiteral("データファイル %1 を開けません。パスワードが違うか、データファイルではありません。")
-            .arg(path);
-    case store::StoreProblem::TablesMissing:
-        return QStringLiteral("%1 はこのプログラムのデータファイルではありません（%2）。").arg(path, detail);
-    case store::StoreProblem::Damaged:
-        return QStringLiteral("データファイル %1 が壊れています（%2）。ファイルには手を加えていません。"
-                              "バックアップから戻してください。")
-            .arg(path, detail);
-    case store::StoreProblem::InUse:
-        return QStringLiteral(
-                   "データファイル %1 はほかのプログラムが使用中です（%2）。終わってからやり直してください。")
-            .arg(path, detail);
-    case store::StoreProblem::ReadOnly:
-        return QStringLiteral("データファイル %1 は読み取り専用のため、書き込めません。").arg(path);
-    case store::StoreProblem::FolderReadOnly:
-        return QStringLiteral("データファイルのあるフォルダ %1 に書き込めないため、データファイルを使えません（%2）。")
-            .arg(path, detail);
-    }
-    return path;
+    return QString::fromStdString(store::describeInJapanese(error));
 }
 
 } // namespace

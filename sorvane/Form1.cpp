@@ -8,13 +8,13 @@
 #include "WindowRunSink.h"
 
 #include "platform/Controls.h"
-#include "platform/ErrorText.h"
 #include "platform/Fonts.h"
 #include "platform/LostFocus.h"
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
 #include "store/DisplayPath.h"
+#include "store/JapaneseWords.h"
 
 #include <QCloseEvent>
 
@@ -169,7 +169,7 @@ void Form1::showContent(const ContentLoad& load) {
         dialogs_.message(this,
                          QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。")
                              .arg(QString::fromStdString(store::displayPath(load.error->path)),
-                                  platform::describeError(load.error->error)),
+                                  QString::fromStdString(store::describeErrorInJapanese(load.error->error))),
                          kTitle);
     }
     if (load.missing)

@@ -1,11 +1,11 @@
 #include "WindowRunSink.h"
 
-#include "ReplacementRun.h"
 
-#include "platform/ErrorText.h"
+#include "ReplacementRun.h"
 
 #include "store/Cp932.h"
 #include "store/DisplayPath.h"
+#include "store/JapaneseWords.h"
 
 #include <QProgressBar>
 
@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kProblemsShown = 20;
 
+/// The cause of a failed file operation, in the words both programs use.
+QString cause(int error) {
+    return QString::fromStdString(store::describeErrorInJapanese(error));
+}
+
 /// A path as a person should read it, names written in code page 932 included.
 QString shownPath(const std::string& path) {
     return QString::fromStdString(store::displayPath(path));
@@ -23,11 +28,11 @@ QString shownPath(const std::string& path) {
 QString reason(const FileProblem& problem) {
     switch (problem.kind) {
     case FileProblem::Kind::FolderUnreadable:
-        return QStringLiteral("フォルダを読めません（%1）").arg(platform::describeError(problem.error));
+        return QStringLiteral("フォルダを読めません（%1）").arg(cause(problem.error));
     case FileProblem::Kind::FileUnreadable:
-        return QStringLiteral("読み込めません（%1）").arg(platform::describeError(problem.error));
+        return QStringLiteral("読み込めません（%1）").arg(cause(problem.error));
     case FileProblem::Kind::FileNotReplaced:
-        return QStringLiteral("書き込めません（%1）").arg(platform::describeError(problem.error));
+        return QStringLiteral("書き込めません（%1）").arg(cause(problem.error));
     case FileProblem::Kind::Unterminated:
         return QStringLiteral("更新開始コードの後に更新終了コードがありません");
     case FileProblem::Kind::FolderNotAbsolute:
@@ -36,7 +41,7 @@ QString reason(const FileProblem& problem) {
         return QStringLiteral("シンボリックリンクのため、たどりませんでした");
     case FileProblem::Kind::CopyScratchUnwritable:
         return QStringLiteral("作業ファイル %1 に書き込めません（%2）")
-            .arg(shownPath(problem.scratch), platform::describeError(problem.error));
+            .arg(shownPath(problem.scratch), cause(problem.error));
     }
     return QString();
 }
@@ -86,7 +91,7 @@ void WindowRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
 void WindowRunSink::scratchNotWritable(const std::string& path, int error) {
     dialogs_.message(window_,
                      QStringLiteral("作業ファイル %1 に書き込めません（%2）。\nどのファイルも更新していません。")
-                         .arg(shownPath(path), platform::describeError(error)),
+                         .arg(shownPath(path), cause(error)),
                      messageTitle());
 }
 

@@ -17,7 +17,4 @@ struct FileError {
     std::string cause() const;
 };
 
-/// The cause of a failed file operation in plain Japanese, for the windows.
-std::string describeErrorInJapanese(int error);
-
 } // namespace store

@@ -2,7 +2,7 @@
 
 #include "store/Cp932.h"
 #include "store/DisplayPath.h"
-#include "store/FileError.h"
+#include "store/JapaneseWords.h"
 
 namespace tekmiro {
 

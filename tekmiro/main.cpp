@@ -1,22 +1,25 @@
 #include "Form1.h"
 
+#include "platform/InitStoreCommand.h"
 #include "platform/WindowProgram.h"
 
-#include "store/InitStoreCommand.h"
+#include "store/DataFolder.h"
 
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv) {
-    const store::ProgramFolder programFolder = store::ProgramFolder::ofRunningProgram();
+    const std::optional<store::ProgramFolder> programFolder = store::dataFolderOfRunningProgram("tekmiro", std::cerr);
+    if (!programFolder)
+        return 2;
     if (argc > 1) {
         if (argc == 2 && std::string(argv[1]) == "--init-store")
-            return store::runInitStoreCommand("tekmiro", programFolder, std::cout, std::cerr);
+            return platform::runInitStoreCommand("tekmiro", *programFolder, std::cout, std::cerr);
         std::cerr << "Usage: tekmiro [--init-store]\n";
         return 2;
     }
     return platform::runWindowProgram(
-        argc, argv, QStringLiteral("Tekmiro"), programFolder,
+        argc, argv, QStringLiteral("Tekmiro"), *programFolder,
         [](store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& folder) {
             return std::make_unique<tekmiro::Form1>(store, dialogs, folder);
         });
