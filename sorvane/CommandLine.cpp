@@ -6,8 +6,6 @@
 #include "ReplacementRun.h"
 #include "TerminalText.h"
 
-#include "platform/InitStoreCommand.h"
-
 #include "store/ProgramFolderLock.h"
 #include "store/Store.h"
 
@@ -154,8 +152,6 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             out << kHelp;
             return kExitDone;
         }
-        if (arguments.size() == 1 && arguments[0] == "--init-store")
-            return platform::runInitStoreCommand("sorvane", programFolder, out, err);
         std::vector<std::string> words = arguments;
         auto wait = std::find(words.begin(), words.end(), "--wait");
         const bool waiting = wait != words.end();

@@ -17,7 +17,8 @@ enum ExitStatus : int {
 };
 
 /// Runs the command line `arguments` (without the program's name) headless; gives the exit
-/// status. Called only when there is at least one argument.
+/// status. Called only when there is at least one argument; `main` itself answers
+/// --init-store and --where.
 int runCommandLine(const std::vector<std::string>& arguments, const store::ProgramFolder& programFolder,
                    std::ostream& out, std::ostream& err);
 

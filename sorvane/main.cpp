@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Form1.h"
 
+#include "platform/InitStoreCommand.h"
 #include "platform/WindowProgram.h"
 
 #include "store/DataFolder.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         // A reader that stops early (| head) must not end a run halfway: output that cannot be
         // written is dropped and the run reports through its exit status.
         std::signal(SIGPIPE, SIG_IGN);
+        if (argc == 2 && std::string_view(argv[1]) == "--init-store")
+            return platform::runInitStoreCommand("sorvane", *programFolder, std::cout, std::cerr);
         if (argc == 2 && std::string_view(argv[1]) == "--where") {
             std::cout << programFolder->path() << "\n";
             return std::cout.flush() ? sorvane::kExitDone : sorvane::kExitUsage;

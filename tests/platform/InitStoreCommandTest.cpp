@@ -19,6 +19,17 @@ TEST(InitStoreCommand, saysWhatItCreated) {
     EXPECT_EQ(err.str(), "");
 }
 
+TEST(InitStoreCommand, createsTheStoreOnceAndKeepsItAfterwards) {
+    TempFolder folder;
+    std::ostringstream out, err;
+    store::ProgramFolder programFolder(folder.path());
+    EXPECT_EQ(platform::runInitStoreCommand("sorvane", programFolder, out, err), 0);
+    std::string bytes = testing_support::readBytes(folder.at("data.mdb"));
+    EXPECT_EQ(platform::runInitStoreCommand("sorvane", programFolder, out, err), 0);
+    EXPECT_EQ(testing_support::readBytes(folder.at("data.mdb")), bytes);
+    EXPECT_NE(out.str().find(folder.at("data.mdb") + " exists; left as it is"), std::string::npos) << out.str();
+}
+
 TEST(InitStoreCommand, aFolderHeldByAnotherOperationIsAProblemNamingTheFolder) {
     TempFolder folder;
     store::ProgramFolder programFolder(folder.path());

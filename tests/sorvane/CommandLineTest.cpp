@@ -132,12 +132,4 @@ TEST_F(CommandLineTest, aStoreThatCannotBeOpenedIsAUsageErrorNamingTheFile) {
     EXPECT_EQ(readBytes(program_.at("data.mdb")), "not a store");
 }
 
-TEST_F(CommandLineTest, initStoreCreatesTheStoreOnceAndKeepsItAfterwards) {
-    EXPECT_EQ(command({"--init-store"}), 0);
-    EXPECT_TRUE(exists(program_.at("data.mdb")));
-    std::string bytes = readBytes(program_.at("data.mdb"));
-    EXPECT_EQ(command({"--init-store"}), 0);
-    EXPECT_EQ(readBytes(program_.at("data.mdb")), bytes);
-}
-
 } // namespace
