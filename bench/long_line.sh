@@ -33,18 +33,13 @@ while (($#)); do
     esac
 done
 
-die() { echo "long_line.sh: $*" >&2; exit 1; }
-need() { command -v "$1" >/dev/null || die "$1 is missing (apt-get install -y $2)"; }
+script=long_line.sh
+# shellcheck source=common.sh
+source "$here/common.sh"
 need sqlcipher sqlcipher
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing (apt-get install -y time)"
 
-if [[ -z $bin ]]; then
-    echo "== building the Release binary"
-    cmake -S "$repo" -B "$repo/build/bench-longline" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    ninja -C "$repo/build/bench-longline" sorvane >/dev/null
-    bin="$repo/build/bench-longline/bin/sorvane"
-fi
-[[ -x $bin ]] || die "no executable at $bin"
+use_release_binary "$repo/build/bench-longline"
 
 work_parent=${BENCH_WORK:-/tmp}
 mkdir -p "$work_parent"

@@ -31,18 +31,13 @@ while (($#)); do
 done
 ((${#counts[@]})) || counts=(20000 100000)
 
-die() { echo "run.sh: $*" >&2; exit 1; }
-need() { command -v "$1" >/dev/null || die "$1 is missing (apt-get install -y $2)"; }
+script=run.sh
+# shellcheck source=common.sh
+source "$here/common.sh"
 need python3 python3
 need sqlcipher sqlcipher
 
-if [[ -z $bin ]]; then
-    echo "== building the Release binary"
-    cmake -S "$repo" -B "$repo/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    ninja -C "$repo/build-bench" >/dev/null
-    bin="$repo/build-bench/bin/sorvane"
-fi
-[[ -x $bin ]] || die "no executable at $bin"
+use_release_binary "$repo/build-bench"
 
 work_parent=${BENCH_WORK:-/tmp}
 mkdir -p "$work_parent"
