@@ -1,6 +1,5 @@
 #include "FileStepper.h"
 
-#include "Messages.h"
 #include "NumberedPreview.h"
 
 #include "collect/FileCollector.h"
@@ -14,7 +13,7 @@ FileStepper::FileStepper(store::Store& store, const store::ProgramFolder& progra
 
 void FileStepper::execute(const std::string& rootFolder) {
     if (rootFolder.empty()) {
-        sink_.message(std::string(kNoRootFolderMessage));
+        sink_.noRootFolder();
         return;
     }
     hasList_ = false;
@@ -24,25 +23,25 @@ void FileStepper::execute(const std::string& rootFolder) {
         unreadable = collect::collect(store_, {{rootFolder, true}}, collect::FilePattern("*.html"));
         passOverScratchFiles();
     } catch (const store::StoreError& error) {
-        sink_.message(storeFailedMessage(error.what()));
+        sink_.storeFailed(error.what());
         return;
     }
-    sink_.message(std::string(kCollectedMessage));
+    sink_.collected();
     if (!unreadable.empty()) {
         std::vector<std::string> paths;
         for (const auto& folder : unreadable)
             paths.push_back(folder.path);
-        sink_.message(foldersUnreadableMessage(paths));
+        sink_.foldersUnreadable(paths);
     }
     try {
         store_.OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;");
     } catch (const store::StoreError& error) {
-        sink_.message(storeFailedMessage(error.what()));
+        sink_.storeFailed(error.what());
         return;
     }
     hasList_ = true;
     if (store_.cursor().Eof()) {
-        sink_.message(std::string(kNoFilesMessage));
+        sink_.noFiles();
         return;
     }
     renewal();
@@ -53,12 +52,12 @@ void FileStepper::skip() {
         return;
     store::Cursor& files = store_.cursor();
     if (files.Eof()) { // already past the end: stay there
-        sink_.message(std::string(kFinishedMessage));
+        sink_.finished();
         return;
     }
     files.MoveNext();
     if (files.Eof())
-        sink_.message(std::string(kFinishedMessage));
+        sink_.finished();
     else
         renewal();
 }
@@ -68,12 +67,12 @@ void FileStepper::back() {
         return;
     store::Cursor& files = store_.cursor();
     if (files.Bof()) { // already before the start: stay there
-        sink_.message(std::string(kFinishedMessage));
+        sink_.finished();
         return;
     }
     files.MovePrevious();
     if (files.Bof())
-        sink_.message(std::string(kFinishedMessage));
+        sink_.finished();
     else
         renewal();
 }
@@ -83,17 +82,17 @@ void FileStepper::update(const RewriteSettings& settings) {
         return;
     auto current = currentFile();
     if (!current) {
-        sink_.message(std::string(kFinishedMessage));
+        sink_.finished();
         return;
     }
     if (auto refusal = rewrite_.rewrite(settings, *current)) {
-        sink_.message(refusal->message());
+        sink_.updateRefused(*refusal);
         return;
     }
     store::Cursor& files = store_.cursor();
     files.MoveNext();
     if (files.Eof())
-        sink_.message(std::string(kFinishedMessage));
+        sink_.finished();
     else
         renewal();
 }
@@ -122,7 +121,7 @@ void FileStepper::renewal() {
     preview_.clear();
     auto preview = numberedPreview(shownPath_);
     if (auto* error = std::get_if<store::FileError>(&preview))
-        sink_.message(fileUnreadableMessage(error->path, error->error));
+        sink_.fileUnreadable(error->path, error->error);
     else
         preview_ = std::move(std::get<std::string>(preview));
 }
@@ -151,7 +150,7 @@ void FileStepper::passOverScratchFiles() {
 bool FileStepper::refusedWithoutList() {
     if (hasList_ && store_.cursor().RecordCount() > 0)
         return false;
-    sink_.message(std::string(kNoFilesMessage));
+    sink_.noFiles();
     return true;
 }
 

@@ -91,7 +91,7 @@ public:
 
 } // namespace
 
-void Form1::WindowMessages::message(const std::string& text) {
+void Form1::WindowMessages::show(const std::string& text) {
     // A message in the middle of a click must not wear the wait cursor.
     const bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting)

@@ -59,10 +59,12 @@ protected:
 
 private:
     /// Shows the engine's messages as message boxes with no title of their own.
-    class WindowMessages : public MessageSink {
+    class WindowMessages : public WordingMessageSink {
     public:
         WindowMessages(QWidget* window, platform::Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
-        void message(const std::string& text) override;
+
+    protected:
+        void show(const std::string& text) override;
 
     private:
         QWidget* window_;

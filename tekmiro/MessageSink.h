@@ -1,16 +1,42 @@
 #pragma once
 
+#include "FileRewrite.h"
+
 #include <string>
+#include <vector>
 
 namespace tekmiro {
 
-/// Where the engine sends what the user must read. Every message is shown on its own with one
-/// OK button and no title of its own; the window shows message boxes, tests record the texts.
+/// What the engine tells the user, as facts. Every one is shown on its own with one OK button
+/// and no title of its own.
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
 
-    virtual void message(const std::string& text) = 0;
+    virtual void collected() = 0;
+    virtual void noFiles() = 0;
+    virtual void finished() = 0;
+    virtual void noRootFolder() = 0;
+    virtual void foldersUnreadable(const std::vector<std::string>& paths) = 0;
+    virtual void fileUnreadable(const std::string& path, int error) = 0;
+    virtual void updateRefused(const RewriteRefusal& refusal) = 0;
+    virtual void storeFailed(const std::string& detail) = 0;
+};
+
+/// A sink that puts each fact into the words of Messages.h and shows them as one text.
+class WordingMessageSink : public MessageSink {
+public:
+    void collected() override;
+    void noFiles() override;
+    void finished() override;
+    void noRootFolder() override;
+    void foldersUnreadable(const std::vector<std::string>& paths) override;
+    void fileUnreadable(const std::string& path, int error) override;
+    void updateRefused(const RewriteRefusal& refusal) override;
+    void storeFailed(const std::string& detail) override;
+
+protected:
+    virtual void show(const std::string& text) = 0;
 };
 
 } // namespace tekmiro

@@ -1,0 +1,39 @@
+#include "MessageSink.h"
+
+#include "Messages.h"
+
+namespace tekmiro {
+
+void WordingMessageSink::collected() {
+    show(std::string(kCollectedMessage));
+}
+
+void WordingMessageSink::noFiles() {
+    show(std::string(kNoFilesMessage));
+}
+
+void WordingMessageSink::finished() {
+    show(std::string(kFinishedMessage));
+}
+
+void WordingMessageSink::noRootFolder() {
+    show(std::string(kNoRootFolderMessage));
+}
+
+void WordingMessageSink::foldersUnreadable(const std::vector<std::string>& paths) {
+    show(foldersUnreadableMessage(paths));
+}
+
+void WordingMessageSink::fileUnreadable(const std::string& path, int error) {
+    show(fileUnreadableMessage(path, error));
+}
+
+void WordingMessageSink::updateRefused(const RewriteRefusal& refusal) {
+    show(refusal.message());
+}
+
+void WordingMessageSink::storeFailed(const std::string& detail) {
+    show(storeFailedMessage(detail));
+}
+
+} // namespace tekmiro
