@@ -7,6 +7,9 @@
 
 namespace sorvane {
 
+namespace {
+
+/// Reads the content file at `path`. Nothing when no file exists there.
 std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const std::string& path) {
     struct stat status {};
     if (path.empty() || stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
@@ -31,6 +34,8 @@ std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const
         return store::FileError{path, reader.error()};
     return std::optional<ContentText>(std::move(content));
 }
+
+} // namespace
 
 ContentLoad loadListContent(const std::optional<std::string>& path) {
     ContentLoad load;

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace sorvane {
 
@@ -23,9 +22,6 @@ struct ContentText {
     std::string text; ///< each line, decoded from code page 932, followed by one CR
     std::optional<ForeignByte> foreignByte;
 };
-
-/// Reads the content file at `path`. Nothing when no file exists there.
-std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const std::string& path);
 
 /// What a list's content file makes of the content box.
 struct ContentLoad {

@@ -124,12 +124,8 @@ private:
             if (scratch == identity)
                 return std::nullopt;
         }
-        auto adopted = store::LineReader::adopt(std::move(file), path);
-        if (auto* error = std::get_if<store::FileError>(&adopted)) {
-            problems_.push_back({FileProblem::Kind::FileUnreadable, path, error->error});
-            return std::nullopt;
-        }
-        return OpenedFile{std::move(pinned), std::move(std::get<store::LineReader>(adopted))};
+        auto reader = store::LineReader::adopt(std::move(file), path, pinned.status);
+        return OpenedFile{std::move(pinned), std::move(reader)};
     }
 
     void scratchUnwritable(const std::string& path, int error) {

@@ -26,7 +26,12 @@ int FileHandle::close() {
 }
 
 std::variant<FileHandle, FileError> openRegularFile(const std::string& path, struct stat& status) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    return openRegularFileAt(AT_FDCWD, path, 0, path, status);
+}
+
+std::variant<FileHandle, FileError> openRegularFileAt(int folder, const std::string& name, int flags,
+                                                      const std::string& path, struct stat& status) {
+    FileHandle file(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags));
     if (!file.isOpen())
         return FileError{path, errno};
     if (fstat(file.fd(), &status) != 0)

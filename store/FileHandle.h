@@ -36,6 +36,11 @@ private:
 /// refused without blocking, so no file put in place of another can hang a run.
 std::variant<FileHandle, FileError> openRegularFile(const std::string& path, struct stat& status);
 
+/// As `openRegularFile`, for `name` in the folder open as `folder` (or AT_FDCWD), with `flags`
+/// added to the opening (O_NOFOLLOW, say); `path` names the file in reports.
+std::variant<FileHandle, FileError> openRegularFileAt(int folder, const std::string& name, int flags,
+                                                      const std::string& path, struct stat& status);
+
 /// Reads up to `size` bytes, retrying after interruptions; gives -1 with errno set on failure.
 long readSome(int fd, char* data, std::size_t size);
 

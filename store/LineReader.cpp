@@ -20,12 +20,7 @@ std::variant<LineReader, FileError> LineReader::open(const std::string& path) {
     return LineReader(std::move(std::get<FileHandle>(opened)), path, status);
 }
 
-std::variant<LineReader, FileError> LineReader::adopt(FileHandle file, const std::string& path) {
-    struct stat status {};
-    if (fstat(file.fd(), &status) != 0)
-        return FileError{path, errno};
-    if (!S_ISREG(status.st_mode))
-        return FileError{path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL};
+LineReader LineReader::adopt(FileHandle file, const std::string& path, const struct stat& status) {
     return LineReader(std::move(file), path, status);
 }
 

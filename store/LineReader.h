@@ -18,8 +18,9 @@ class LineReader {
 public:
     static std::variant<LineReader, FileError> open(const std::string& path);
 
-    /// Reads the file already open as `file`, named `path` in reports; only a regular file is taken.
-    static std::variant<LineReader, FileError> adopt(FileHandle file, const std::string& path);
+    /// Reads the regular file already open as `file`, whose status is `status`, named `path` in
+    /// reports.
+    static LineReader adopt(FileHandle file, const std::string& path, const struct stat& status);
 
     /// True when no character is left to read, or when reading failed (see `error`).
     bool atEnd();

@@ -25,15 +25,10 @@ std::variant<OpenedPinnedFile, FileError> openPinned(const std::string& path, Fo
         return FileError{path, *error};
     OpenedPinnedFile opened;
     opened.pinned.folder = std::get<std::shared_ptr<const FileHandle>>(folder);
-    opened.file = FileHandle(
-        ::openat(opened.pinned.folder->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!opened.file.isOpen())
-        return FileError{path, errno};
-    if (fstat(opened.file.fd(), &opened.pinned.status) != 0)
-        return FileError{path, errno};
-    if (!S_ISREG(opened.pinned.status.st_mode))
-        return FileError{path, S_ISDIR(opened.pinned.status.st_mode) ? EISDIR : EINVAL};
-    // O_NONBLOCK has no effect on a regular file, so it may stay.
+    auto file = openRegularFileAt(opened.pinned.folder->fd(), name, O_NOFOLLOW, path, opened.pinned.status);
+    if (auto* error = std::get_if<FileError>(&file))
+        return *error;
+    opened.file = std::move(std::get<FileHandle>(file));
     opened.pinned.name = std::move(name);
     opened.pinned.path = path;
     return opened;

@@ -58,10 +58,7 @@ std::variant<ReadPage, store::FileError> readLines(const std::string& path) {
     if (auto* error = std::get_if<store::FileError>(&opened))
         return *error;
     auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
-    auto adopted = store::LineReader::adopt(std::move(file), path);
-    if (auto* error = std::get_if<store::FileError>(&adopted))
-        return *error;
-    ReadPage page{std::move(pinned), std::move(std::get<store::LineReader>(adopted)), {}};
+    ReadPage page{pinned, store::LineReader::adopt(std::move(file), path, pinned.status), {}};
     while (!page.reader.atEnd())
         page.reader.readLine(page.lines.emplace_back());
     if (page.reader.error() != 0)

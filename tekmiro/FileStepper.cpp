@@ -127,24 +127,32 @@ void FileStepper::renewal() {
 }
 
 void FileStepper::passOverScratchFiles() {
+    struct Own {
+        std::string ending; ///< "/" and the file's name
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<Own> own;
     const ScratchFiles& scratch = rewrite_.scratch();
-    for (const std::string* own : {&scratch.block1, &scratch.block2, &scratch.newVersion}) {
-        struct stat ownStatus {};
-        if (stat(own->c_str(), &ownStatus) != 0)
-            continue;
-        const std::string ending = own->substr(own->rfind('/'));
-        store::Cursor& rows = store_.OpenRecordset("SELECT ID, 名称 FROM データ ;");
-        std::vector<std::string> taken;
-        for (; !rows.Eof(); rows.MoveNext()) {
-            const std::string path = rows.text(1);
+    for (const std::string* path : {&scratch.block1, &scratch.block2, &scratch.newVersion}) {
+        struct stat status {};
+        if (stat(path->c_str(), &status) == 0)
+            own.push_back({path->substr(path->rfind('/')), status.st_dev, status.st_ino});
+    }
+    if (own.empty())
+        return;
+    std::vector<std::string> taken;
+    for (store::Cursor& rows = store_.OpenRecordset("SELECT ID, 名称 FROM データ ;"); !rows.Eof(); rows.MoveNext()) {
+        const std::string path = rows.text(1);
+        for (const Own& file : own) {
             struct stat status {};
-            if (path.ends_with(ending) && stat(path.c_str(), &status) == 0 && status.st_dev == ownStatus.st_dev &&
-                status.st_ino == ownStatus.st_ino)
+            if (path.ends_with(file.ending) && stat(path.c_str(), &status) == 0 && status.st_dev == file.device &&
+                status.st_ino == file.inode)
                 taken.push_back(rows.text(0));
         }
-        for (const std::string& id : taken)
-            store_.Execute("DELETE FROM データ WHERE ID = ? ;", {id});
     }
+    for (const std::string& id : taken)
+        store_.Execute("DELETE FROM データ WHERE ID = ? ;", {id});
 }
 
 bool FileStepper::refusedWithoutList() {

@@ -1,17 +1,14 @@
 #include "StoredList.h"
 
+#include "support/ProgramProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace testing_support;
-
-extern char** environ;
 
 namespace {
 
@@ -27,21 +24,11 @@ TEST(ClosedOutput, aReaderThatStopsEarlyDoesNotEndTheRun) {
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     close(output[0]); // as `| true` does before the program writes
-    std::string binary = program.at("sorvane");
-    char* arguments[] = {binary.data(), const_cast<char*>("--run-list"), const_cast<char*>("list"), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, arguments, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t child = startProgram(program.at("sorvane"), {"--run-list", "list"}, output[1]);
+    ASSERT_GT(child, 0);
     close(output[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
 
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(exitStatusOf(child), 3) << "-1: ended by a signal";
     for (int n = 0; n < 20; ++n)
         EXPECT_EQ(readBytes(tree.at("site/p" + std::to_string(n) + ".html")),
                   "<!-- start -->\r\nnew\r\n\r\n<!-- end -->\r\n");

@@ -1,17 +1,13 @@
 #include "StoredList.h"
 
+#include "support/ProgramProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 
 using namespace testing_support;
-
-extern char** environ;
 
 namespace {
 
@@ -41,26 +37,12 @@ protected:
     }
 
     pid_t start(const std::vector<std::string>& words) {
-        std::string binary = program_.at("sorvane");
-        std::vector<char*> arguments{binary.data()};
-        for (const std::string& word : words)
-            arguments.push_back(const_cast<char*>(word.c_str()));
-        arguments.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        EXPECT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, arguments.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_t child = startProgram(program_.at("sorvane"), words);
+        EXPECT_GT(child, 0);
         return child;
     }
 
-    static int finish(pid_t child) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int finish(pid_t child) { return exitStatusOf(child); }
 
     /// How many pages of `list`'s tree hold `list`'s own content; fails for a page that holds
     /// anything but that or its old content.

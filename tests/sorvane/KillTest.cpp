@@ -1,15 +1,14 @@
 #include "StoredList.h"
 
+#include "support/ProgramProcess.h"
 #include "support/TempFolder.h"
 
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -17,8 +16,6 @@
 #include <thread>
 
 using namespace testing_support;
-
-extern char** environ;
 
 namespace {
 
@@ -63,15 +60,8 @@ protected:
     static std::string name(int n) { return "d" + std::to_string(n % 7) + "/p" + std::to_string(n) + ".html"; }
 
     pid_t start() {
-        std::string binary = program_.at("sorvane");
-        char* arguments[] = {binary.data(), const_cast<char*>("--run-list"), const_cast<char*>("list"), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t child = 0;
-        EXPECT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, arguments, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_t child = startProgram(program_.at("sorvane"), {"--run-list", "list"});
+        EXPECT_GT(child, 0);
         return child;
     }
 
@@ -86,11 +76,7 @@ protected:
         return std::chrono::steady_clock::now();
     }
 
-    static int finish(pid_t child) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int finish(pid_t child) { return exitStatusOf(child); }
 
     /// How many files are whole new pages; fails for any file that is neither old nor new.
     int countNewPages() {
