@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "PrefixFolderDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -45,6 +47,14 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent, const QString& las
     if (file.isEmpty())
         return std::nullopt;
     return file;
+}
+
+std::optional<std::vector<store::PrefixMapping>> QtDialogs::choosePrefixFolders(QWidget* parent,
+                                                                                const std::vector<std::string>& roots) {
+    PrefixFolderDialog dialog(roots, *this, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.mappings();
 }
 
 } // namespace platform

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "store/WindowsPathMapping.h"
+
 #include <QString>
 
 #include <QMessageBox>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -28,6 +32,12 @@ public:
 
     /// A file-open picker starting at `lastFile`; nothing when cancelled.
     virtual std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) = 0;
+
+    /// The prefix dialog: a folder of this machine for each Windows drive or share of `roots`
+    /// ("C:", "\\server\share"); a root left without one is not in the result. Nothing when
+    /// cancelled.
+    virtual std::optional<std::vector<store::PrefixMapping>>
+    choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) = 0;
 };
 
 /// A message box as the dialogs show it: at least as wide as its title, so that the title can be
@@ -42,6 +52,8 @@ public:
     bool question(QWidget* parent, const QString& text, const QString& title) override;
     std::optional<QString> chooseFolder(QWidget* parent) override;
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
+    std::optional<std::vector<store::PrefixMapping>>
+    choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) override;
 };
 
 } // namespace platform

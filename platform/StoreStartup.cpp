@@ -1,5 +1,8 @@
 #include "StoreStartup.h"
 
+#include "AccessStoreOffer.h"
+
+#include "store/AccessFile.h"
 #include "store/JapaneseWords.h"
 
 namespace platform {
@@ -13,6 +16,8 @@ QString describe(const store::StoreOpenError& error) {
 } // namespace
 
 std::optional<store::Store> openStoreAtStart(const store::ProgramFolder& folder, Dialogs& dialogs) {
+    if (store::hasAccessSignature(folder.file(store::kStoreFileName)) && !offerAccessConversion(folder, dialogs))
+        return std::nullopt;
     auto opened = store::Store::open(folder);
     if (auto* error = std::get_if<store::StoreOpenError>(&opened)) {
         if (error->problem != store::StoreProblem::Missing) {

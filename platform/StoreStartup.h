@@ -9,7 +9,8 @@
 namespace platform {
 
 /// Opens the program folder's store when a window program starts. A missing store may be
-/// created on the user's word; any other problem is explained. Nothing when the program
+/// created on the user's word, an Access file of the earlier programs converted on it; any other
+/// problem is explained. Nothing when the program
 /// should end; the files are then as they were.
 std::optional<store::Store> openStoreAtStart(const store::ProgramFolder& folder, Dialogs& dialogs);
 

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "AccessImportCommand.h"
 #include "BatchCatalog.h"
 #include "ConsoleRunSink.h"
 #include "ListLoading.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: sorvane [--init-store | --run-list NAME [--wait] | --run-batch NAME [--wait] | --where | --help]\n"
+    "       sorvane --import-access FILE [--map WINDOWS_PREFIX=FOLDER ...] [--into-existing]\n"
     "\n"
     "Without arguments sorvane opens its window. With one of these it runs headless:\n"
     "\n"
@@ -35,19 +37,36 @@ constexpr const char* kHelp =
     "                    button would\n"
     "  --wait            when another run or update of this program folder is going on, wait\n"
     "                    for it to end instead of refusing at once\n"
+    "  --import-access FILE\n"
+    "                    make a new store in the data folder from the update lists, their\n"
+    "                    folders and the batches of FILE, a data.mdb (Access) of the earlier\n"
+    "                    Windows programs, which is only read; the paths of content files and\n"
+    "                    folders become paths of this machine\n"
+    "  --map WINDOWS_PREFIX=FOLDER\n"
+    "                    with --import-access, may be repeated: paths that begin with\n"
+    "                    WINDOWS_PREFIX (C:\\site, \\\\server\\share; case and the direction of\n"
+    "                    the separators do not matter) begin with the absolute FOLDER instead,\n"
+    "                    the longest prefix winning; every other \"\\\" becomes \"/\". A path that\n"
+    "                    no prefix matches is named and imported with its \"\\\" turned to \"/\"\n"
+    "  --into-existing   with --import-access, add to the existing store instead; lists and\n"
+    "                    batches whose names it has already are named and left out\n"
     "  --where           print the folder that holds data.mdb, data.ini and the scratch files\n"
     "  --help            show this text\n"
     "\n"
     "Messages go to standard output, problems to standard error. Exit status:\n"
-    "  0  every run completed and updated every file that had a block\n"
+    "  0  every run completed and updated every file that had a block; an import\n"
+    "     brought every row over and mapped every path\n"
     "  1  a run refused with a message (no codes, no file found, content that code\n"
     "     page 932 cannot hold, a content file that is missing) and changed no file of\n"
     "     its list\n"
     "  2  a usage error, a store that cannot be opened or written (missing, damaged,\n"
     "     read-only, in use by another program), another run or update of this\n"
-    "     program folder going on (without --wait), or no list or batch of that name\n"
+    "     program folder going on (without --wait), no list or batch of that name, or\n"
+    "     an Access file that cannot be imported (not an Access file, damaged,\n"
+    "     unreadable); an import that fails leaves the store as it was\n"
     "  3  the runs completed but some files or folders could not be handled; they are\n"
-    "     named on standard error and were left as they were\n";
+    "     named on standard error and were left as they were; or an import named paths\n"
+    "     that no --map prefix matched or rows that it left out\n";
 
 /// The fields of the main window that a run reads, as the command line keeps them.
 class HeadlessWindow {
@@ -155,6 +174,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             out << kHelp;
             return kExitDone;
         }
+        if (arguments[0] == "--import-access")
+            return runImportAccessCommand(arguments, programFolder, out, err);
         std::vector<std::string> words = arguments;
         auto wait = std::find(words.begin(), words.end(), "--wait");
         const bool waiting = wait != words.end();

@@ -37,6 +37,12 @@ void ConsoleRunSink::scratchNotWritable(const std::string& path, int error) {
     err_ << "nothing was changed: cannot write " << escapedForTerminal(path) << ": " << std::strerror(error) << "\n";
 }
 
+void ConsoleRunSink::updatedInPlace(const std::vector<std::string>& paths, const std::string& scratch) {
+    for (const std::string& path : paths)
+        out_ << "updated in place (its folder cannot be written; the new content was first kept whole in "
+             << escapedForTerminal(scratch) << "): " << escapedForTerminal(path) << "\n";
+}
+
 void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
     hadProblems_ = true;
     for (const FileProblem& problem : problems) {
@@ -68,6 +74,9 @@ void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
                  << " in the program folder " << escapedForTerminal(folder) << ": " << cause << "\n";
             break;
         }
+        case FileProblem::Kind::NotSurelyOnDisk:
+            err_ << "updated, but the file system did not confirm it on disk: " << path << ": " << cause << "\n";
+            break;
         }
     }
 }

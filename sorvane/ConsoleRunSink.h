@@ -19,6 +19,7 @@ public:
     void scratchNotWritable(const std::string& path, int error) override;
     void progressRange(int, int) override {}
     void progressValue(int) override {}
+    void updatedInPlace(const std::vector<std::string>& paths, const std::string& scratch) override;
     void problems(const std::vector<FileProblem>& problems) override;
 
     bool hadProblems() const { return hadProblems_; }

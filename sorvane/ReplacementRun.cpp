@@ -1,18 +1,16 @@
 #include "ReplacementRun.h"
 
-#include "BlockRewrite.h"
-#include "ContentLines.h"
+#include "BoundedQueue.h"
+#include "PageReading.h"
 
-#include "collect/FileCollector.h"
-#include "store/Cp932.h"
-#include "store/FileReplacement.h"
-#include "store/PinnedFile.h"
+#include "store/DurableReplacements.h"
+#include "store/InPlaceUpdate.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <thread>
 
 namespace sorvane {
 
@@ -20,159 +18,132 @@ namespace {
 
 constexpr std::string_view kContentScratch = "dam.dat";
 constexpr std::string_view kCopyScratch = "dum.dat";
-constexpr char32_t kReplacementCharacter = 0xFFFD;
+/// How many pages the reading thread may run ahead of the one that puts them in place.
+constexpr std::size_t kPagesAhead = 32;
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return FileIdentity{status.st_dev, status.st_ino};
-}
-
-/// Handles the collected files one by one. Each is opened once, without following a link, and
-/// whatever is done to it afterwards goes through that descriptor and its folder's.
-class FileRewriter {
+/// The problems of a run, each with the place of its page in the run, so that they are told in
+/// the order of the pages however late a group's failures come in.
+class ProblemsInOrder {
 public:
-    FileRewriter(const Blocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
-                 std::vector<FileProblem>& problems)
-        : blocks_(blocks), copyScratch_(programFolder.file(kCopyScratch)), names_(names), problems_(problems) {
-        for (auto name : {kContentScratch, kCopyScratch}) {
-            if (auto identity = identityOf(programFolder.file(name)))
-                scratchFiles_.push_back(*identity);
-        }
-    }
+    void add(std::size_t page, FileProblem problem) { problems_.push_back({page, std::move(problem)}); }
 
-    /// Most files are looked through once and left alone unless they hold a block; those that
-    /// do are rewritten straight into their replacement.
-    void rewrite(const std::string& path) {
-        auto opened = open(path);
-        if (!opened)
-            return;
-        auto& [pinned, reader] = *opened;
-        if (!hasStartLine(reader, blocks_)) {
-            if (reader.error() != 0)
-                problems_.push_back({FileProblem::Kind::FileUnreadable, path, reader.error()});
-            return;
-        }
-        if (!reader.rewind()) {
-            problems_.push_back({FileProblem::Kind::FileUnreadable, path, reader.error()});
-            return;
-        }
-        auto begun = store::FileReplacement::begin(pinned, reader.fd(), names_);
-        if (auto* error = std::get_if<store::FileError>(&begun)) {
-            problems_.push_back({FileProblem::Kind::FileNotReplaced, path, error->error});
-            return;
-        }
-        auto& replacement = std::get<store::FileReplacement>(begun);
-        if (report(path, rewriteBlocks(reader, blocks_, replacement.writer()), reader.error())) {
-            if (auto failure = replacement.commit())
-                problems_.push_back({FileProblem::Kind::FileNotReplaced, path, failure->error});
-        }
-    }
-
-    /// The last file goes through the copy scratch file, which afterwards holds its rewritten
-    /// copy whether or not it needed a change.
-    void rewriteThroughScratch(const std::string& path) {
-        auto opened = open(path);
-        if (!opened)
-            return;
-        auto& [pinned, reader] = *opened;
-        auto created = store::LineWriter::create(copyScratch_);
-        if (auto* error = std::get_if<store::FileError>(&created)) {
-            scratchUnwritable(path, error->error);
-            return;
-        }
-        auto& copy = std::get<store::LineWriter>(created);
-        BlockRewriteResult result = rewriteBlocks(reader, blocks_, copy);
-        if (auto failure = copy.close()) {
-            scratchUnwritable(path, failure->error);
-            return;
-        }
-        if (report(path, result, reader.error())) {
-            if (auto failure = store::copyOver(copyScratch_, pinned, reader.fd(), names_)) {
-                if (failure->path == copyScratch_)
-                    scratchUnwritable(path, failure->error);
-                else
-                    problems_.push_back({FileProblem::Kind::FileNotReplaced, path, failure->error});
-            }
-        }
+    std::vector<FileProblem> sorted() {
+        std::stable_sort(problems_.begin(), problems_.end(),
+                         [](const Numbered& a, const Numbered& b) { return a.page < b.page; });
+        std::vector<FileProblem> problems;
+        for (Numbered& numbered : problems_)
+            problems.push_back(std::move(numbered.problem));
+        return problems;
     }
 
 private:
-    struct OpenedFile {
-        store::PinnedFile pinned;
-        store::LineReader reader;
+    struct Numbered {
+        std::size_t page;
+        FileProblem problem;
     };
-
-    std::optional<OpenedFile> open(const std::string& path) {
-        auto opened = store::openPinned(path, folders_);
-        if (auto* error = std::get_if<store::FileError>(&opened)) {
-            auto kind = error->error == ELOOP ? FileProblem::Kind::LinkNotFollowed : FileProblem::Kind::FileUnreadable;
-            problems_.push_back({kind, path, error->error});
-            return std::nullopt;
-        }
-        auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
-        // Reading and writing a scratch file of this very run at once would garble it.
-        FileIdentity identity{pinned.status.st_dev, pinned.status.st_ino};
-        for (const FileIdentity& scratch : scratchFiles_) {
-            if (scratch == identity)
-                return std::nullopt;
-        }
-        auto reader = store::LineReader::adopt(std::move(file), path, pinned.status);
-        return OpenedFile{std::move(pinned), std::move(reader)};
-    }
-
-    void scratchUnwritable(const std::string& path, int error) {
-        problems_.push_back({FileProblem::Kind::CopyScratchUnwritable, path, error, copyScratch_});
-    }
-
-    /// Records what keeps a file from its replacement; true when it is to be replaced.
-    bool report(const std::string& path, BlockRewriteResult result, int readError) {
-        switch (result) {
-        case BlockRewriteResult::Replaced:
-            return true;
-        case BlockRewriteResult::NoBlock:
-            return false;
-        case BlockRewriteResult::Unterminated:
-            problems_.push_back({FileProblem::Kind::Unterminated, path, 0});
-            return false;
-        case BlockRewriteResult::ReadFailed:
-            problems_.push_back({FileProblem::Kind::FileUnreadable, path, readError});
-            return false;
-        }
-        return false;
-    }
-
-    const Blocks& blocks_;
-    std::string copyScratch_;
-    store::TemporaryNames& names_;
-    std::vector<FileProblem>& problems_;
-    std::vector<FileIdentity> scratchFiles_;
-    store::FolderOpener folders_;
+    std::vector<Numbered> problems_;
 };
 
-/// The folders to collect from. A row without its final "/" names the same folder as with it;
-/// a row that is not a full path would depend on where the program happened to start.
-std::vector<collect::CollectRoot> collectRoots(const std::vector<FolderRow>& rows, std::vector<FileProblem>& problems) {
-    std::vector<collect::CollectRoot> roots;
-    for (const FolderRow& row : rows) {
-        std::string path = row.path;
-        if (!path.empty() && path.front() != '/') {
-            problems.push_back({FileProblem::Kind::FolderNotAbsolute, path, 0});
-            continue;
+/// Puts the pages that the reading thread rewrote in place, in their order: most through
+/// durable groups; those whose folder takes no new file, and the last page, through the copy
+/// scratch file.
+class PagePlacing {
+public:
+    PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems,
+                store::TemporaryNames& names)
+        : reading_(reading), copyScratch_(std::move(copyScratch)), problems_(problems), names_(names) {}
+
+    void place(std::size_t page, PageOutcome outcome) {
+        if (outcome.problem)
+            problems_.add(page, std::move(*outcome.problem));
+        if (outcome.replacement)
+            addFailures(replacements_.add(page, std::move(*outcome.replacement)));
+        if (outcome.inPlace) {
+            // Pages are put in place in their order, so the group before this page goes first.
+            addFailures(replacements_.finish());
+            rewriteThroughScratch(page, *outcome.inPlace, Placement::InPlace);
         }
-        if (!path.empty() && path.back() != '/')
-            path += '/';
-        roots.push_back({std::move(path), row.includeWord != kThisFolderOnly});
     }
-    return roots;
-}
+
+    /// The last page goes through the copy scratch file, which afterwards holds its rewritten copy
+    /// whether or not it needed a change.
+    void placeLast(std::size_t page, const std::string& path) {
+        addFailures(replacements_.finish());
+        std::optional<FileProblem> problem;
+        if (auto opened = reading_.open(path, problem))
+            rewriteThroughScratch(page, *opened, Placement::Replaced);
+        if (problem)
+            problems_.add(page, std::move(*problem));
+    }
+
+    void finish() { addFailures(replacements_.finish()); }
+
+    std::vector<std::string>& inPlace() { return inPlace_; }
+
+private:
+    enum class Placement { Replaced, InPlace };
+
+    void rewriteThroughScratch(std::size_t page, OpenedPage& opened, Placement placement) {
+        auto& [pinned, reader] = opened;
+        try {
+            auto created = store::LineWriter::create(copyScratch_);
+            if (auto* error = std::get_if<store::FileError>(&created)) {
+                scratchUnwritable(page, pinned.path, error->error);
+                return;
+            }
+            auto& copy = std::get<store::LineWriter>(created);
+            BlockRewriteResult result = rewriteBlocks(reader, reading_.blocks(), copy);
+            if (auto failure = copy.close()) {
+                scratchUnwritable(page, pinned.path, failure->error);
+                return;
+            }
+            std::optional<FileProblem> problem;
+            if (!toBeReplaced(pinned.path, result, reader.error(), problem)) {
+                if (problem)
+                    problems_.add(page, std::move(*problem));
+                return;
+            }
+            std::optional<store::FileError> failure;
+            if (placement == Placement::Replaced) {
+                failure = store::copyOver(copyScratch_, pinned, reader.fd(), names_);
+                if (failure && failure->path != copyScratch_ && failure->error == EACCES &&
+                    store::writableOnlyInPlace(pinned))
+                    placement = Placement::InPlace;
+            }
+            if (placement == Placement::InPlace) {
+                failure = store::updateInPlace(copyScratch_, pinned);
+                if (!failure)
+                    inPlace_.push_back(pinned.path);
+            }
+            if (!failure)
+                return;
+            if (failure->path == copyScratch_)
+                scratchUnwritable(page, pinned.path, failure->error);
+            else
+                problems_.add(page, {FileProblem::Kind::FileNotReplaced, pinned.path, failure->error});
+        } catch (const std::bad_alloc&) {
+            problems_.add(page, {FileProblem::Kind::FileNotReplaced, pinned.path, ENOMEM});
+        }
+    }
+
+    void scratchUnwritable(std::size_t page, const std::string& path, int error) {
+        problems_.add(page, {FileProblem::Kind::CopyScratchUnwritable, path, error, copyScratch_});
+    }
+
+    void addFailures(std::vector<store::DurableReplacements::Failure> failures) {
+        for (auto& failure : failures) {
+            auto kind = failure.renamed ? FileProblem::Kind::NotSurelyOnDisk : FileProblem::Kind::FileNotReplaced;
+            problems_.add(failure.tag, {kind, failure.error.path, failure.error.error});
+        }
+    }
+
+    PageReading& reading_;
+    std::string copyScratch_;
+    ProblemsInOrder& problems_;
+    store::TemporaryNames& names_;
+    store::DurableReplacements replacements_;
+    std::vector<std::string> inPlace_;
+};
 
 } // namespace
 
@@ -181,30 +152,11 @@ ReplacementRun::ReplacementRun(store::Store& store, const store::ProgramFolder& 
     : store_(store), programFolder_(programFolder), sink_(sink), temporaryNames_(programFolder) {}
 
 bool ReplacementRun::renewal(const ListSettings& settings) {
-    const std::string title(kMessageTitle);
     store_.Execute("DELETE FROM データ ;");
-    if (settings.startCode.empty() || settings.endCode.empty()) {
-        sink_.message(std::string(kNoCodesMessage), title);
+    std::optional<Blocks> blocks = blocksOfList(settings, sink_);
+    if (!blocks)
         return false;
-    }
 
-    if (settings.missingContentFile) {
-        sink_.contentFileMissing(*settings.missingContentFile);
-        return false;
-    }
-
-    Blocks blocks{LineMatcher(settings.startCode), LineMatcher(settings.endCode), {}};
-    for (const std::string& line : splitContent(settings.content)) {
-        auto encoded = store::Cp932::table().encode(line);
-        if (encoded.unencodable) {
-            if (*encoded.unencodable == kReplacementCharacter && settings.contentForeignByte)
-                sink_.contentHasForeignByte(*settings.contentForeignByte);
-            else
-                sink_.contentNotEncodable(*encoded.unencodable);
-            return false;
-        }
-        blocks.contentBytes.push_back(std::move(encoded.bytes));
-    }
     std::string contentScratch = programFolder_.file(kContentScratch);
     auto created = store::LineWriter::create(contentScratch);
     std::optional<store::FileError> failure;
@@ -212,7 +164,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         failure = *error;
     } else {
         auto& writer = std::get<store::LineWriter>(created);
-        for (const std::string& line : blocks.contentBytes)
+        for (const std::string& line : blocks->contentBytes)
             writer.writeLine(line);
         failure = writer.close();
     }
@@ -221,42 +173,54 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         return false;
     }
 
-    std::vector<FileProblem> problems;
-    auto roots = collectRoots(settings.folderRows, problems);
-    for (const auto& folder :
-         collect::collect(store_, roots, collect::FilePattern("*." + settings.extension), &temporaryNames_))
-        problems.push_back({FileProblem::Kind::FolderUnreadable, folder.path, folder.error});
-
-    store::Cursor& files = store_.OpenRecordset("SELECT 名称 FROM データ ;");
-    if (files.Eof()) {
-        sink_.message(std::string(kNoFilesMessage), title);
-        if (!problems.empty())
-            sink_.problems(problems);
+    std::vector<FileProblem> folderProblems;
+    const std::vector<std::string> pages = collectPages(store_, settings, &temporaryNames_, folderProblems);
+    if (pages.empty()) {
+        sink_.message(std::string(kNoFilesMessage), std::string(kMessageTitle));
+        if (!folderProblems.empty())
+            sink_.problems(folderProblems);
         return false;
     }
-    files.MoveLast();
-    const long count = files.RecordCount();
-    files.MoveFirst();
-    sink_.progressRange(0, static_cast<int>(count));
+    sink_.progressRange(0, static_cast<int>(pages.size()));
 
-    FileRewriter rewriter(blocks, programFolder_, temporaryNames_, problems);
-    long done = 0;
-    while (!files.Eof()) {
-        std::string path = files.text(0);
-        files.MoveNext();
-        try {
-            if (files.Eof())
-                rewriter.rewriteThroughScratch(path);
-            else
-                rewriter.rewrite(path);
-        } catch (const std::bad_alloc&) {
-            // The file is left as it was (its replacement was never committed); the rest go on.
-            problems.push_back({FileProblem::Kind::FileNotReplaced, path, ENOMEM});
+    ProblemsInOrder problems;
+    for (FileProblem& problem : folderProblems)
+        problems.add(0, std::move(problem));
+    PageReading mainReading(*blocks, programFolder_, temporaryNames_);
+    PagePlacing placing(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_);
+    const std::size_t last = pages.size() - 1;
+    {
+        // One thread reads and rewrites the pages while this one puts them in place and reports.
+        BoundedQueue<PageOutcome> outcomes(kPagesAhead);
+        std::jthread reader([&] {
+            PageReading reading(*blocks, programFolder_, temporaryNames_);
+            for (std::size_t page = 0; page < last; ++page) {
+                if (!outcomes.push(reading.read(pages[page])))
+                    break;
+            }
+            outcomes.finish();
+        });
+        struct CancelOnExit {
+            BoundedQueue<PageOutcome>& queue;
+            ~CancelOnExit() { queue.cancel(); }
+        } cancelOnExit{outcomes};
+        for (std::size_t page = 0; page < last; ++page) {
+            std::optional<PageOutcome> outcome = outcomes.pop();
+            if (!outcome)
+                break;
+            placing.place(page, std::move(*outcome));
+            sink_.progressValue(static_cast<int>(page + 1));
         }
-        sink_.progressValue(static_cast<int>(++done));
     }
-    if (!problems.empty())
-        sink_.problems(problems);
+    placing.placeLast(last, pages[last]);
+    placing.finish();
+    sink_.progressValue(static_cast<int>(pages.size()));
+
+    if (!placing.inPlace().empty())
+        sink_.updatedInPlace(placing.inPlace(), programFolder_.file(kCopyScratch));
+    std::vector<FileProblem> sorted = problems.sorted();
+    if (!sorted.empty())
+        sink_.problems(sorted);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListSettings.h"
+#include "RunPreparation.h"
 #include "RunSink.h"
 
 #include "store/ProgramFolder.h"
@@ -9,10 +10,6 @@
 #include "store/TemporaryNames.h"
 
 namespace sorvane {
-
-inline constexpr std::string_view kMessageTitle = "メッセージ";
-inline constexpr std::string_view kNoCodesMessage = "更新開始コードもしくは更新終了コードが入力されていません。";
-inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルがありません";
 
 /// The replacement run: collects the list's files and, in each, replaces the lines of every
 /// block (a start-code line to the next end-code line) by the content lines.

@@ -16,7 +16,8 @@ struct FileProblem {
         FileNotReplaced,      ///< the new content could not be put in place
         LinkNotFollowed,      ///< a symbolic link: what it points to is not the run's to change
         Unterminated,         ///< a start code without an end code after it: the file was left as it was
-        CopyScratchUnwritable ///< the scratch file for the last file's copy could not be written
+        CopyScratchUnwritable, ///< the scratch file for the last file's copy could not be written
+        NotSurelyOnDisk        ///< replaced, but its file system did not confirm the change on disk
     };
     FileProblem(Kind kind, std::string path, int error = 0, std::string scratch = {})
         : kind(kind), path(std::move(path)), error(error), scratch(std::move(scratch)) {}
@@ -51,6 +52,11 @@ public:
 
     virtual void progressRange(int minimum, int maximum) = 0;
     virtual void progressValue(int value) = 0;
+
+    /// Called once at the end of a run when some files could not be replaced as a whole, their
+    /// folder taking no new file, and were written over in place instead; their new content went
+    /// first, whole, into `scratch`.
+    virtual void updatedInPlace(const std::vector<std::string>& paths, const std::string& scratch) = 0;
 
     /// Called once at the end of a run when some files or folders were not handled.
     virtual void problems(const std::vector<FileProblem>& problems) = 0;

@@ -42,6 +42,8 @@ QString reason(const FileProblem& problem) {
     case FileProblem::Kind::CopyScratchUnwritable:
         return QStringLiteral("作業ファイル %1 に書き込めません（%2）")
             .arg(shownPath(problem.scratch), cause(problem.error));
+    case FileProblem::Kind::NotSurelyOnDisk:
+        return QStringLiteral("書き換えましたが、ディスクへの書き込みを確かめられませんでした（%1）").arg(cause(problem.error));
     }
     return QString();
 }
@@ -103,6 +105,21 @@ void WindowRunSink::progressRange(int minimum, int maximum) {
 void WindowRunSink::progressValue(int value) {
     bar_->setValue(value);
     repainter_.tick();
+}
+
+void WindowRunSink::updatedInPlace(const std::vector<std::string>& paths, const std::string& scratch) {
+    QString text = QStringLiteral("次のファイルはフォルダに書き込めないため、その場で書き換えました。\n"
+                                  "新しい内容は先に作業ファイル %1 に保存しました。\n")
+                       .arg(shownPath(scratch));
+    int shown = 0;
+    for (const std::string& path : paths) {
+        if (shown++ == kProblemsShown) {
+            text += QStringLiteral("\nほか %1 件").arg(paths.size() - kProblemsShown);
+            break;
+        }
+        text += QStringLiteral("\n%1").arg(shownPath(path));
+    }
+    dialogs_.message(window_, text, messageTitle());
 }
 
 void WindowRunSink::problems(const std::vector<FileProblem>& problems) {

@@ -23,6 +23,7 @@ public:
     void scratchNotWritable(const std::string& path, int error) override;
     void progressRange(int minimum, int maximum) override;
     void progressValue(int value) override;
+    void updatedInPlace(const std::vector<std::string>& paths, const std::string& scratch) override;
     void problems(const std::vector<FileProblem>& problems) override;
 
 private:

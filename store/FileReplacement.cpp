@@ -48,6 +48,15 @@ int carryAttributes(const struct stat& old, int originalFd, int newFd) {
     return 0;
 }
 
+/// Makes the entries of the folder open as `folder` (an O_PATH descriptor) durable; where the
+/// folder cannot be opened for that, by syncing the file system of `fileInIt`.
+int syncFolder(const FileHandle& folder, const FileHandle& fileInIt) {
+    FileHandle readable(::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.isOpen())
+        return fsync(readable.fd()) == 0 ? 0 : errno;
+    return syncfs(fileInIt.fd()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile& original, int originalFd,
@@ -89,6 +98,12 @@ std::optional<FileError> FileReplacement::fail(int error) {
     return FileError{original_.path, error};
 }
 
+std::optional<FileError> FileReplacement::writeOut() {
+    if (auto failure = writer_->flush())
+        return fail(failure->error);
+    return std::nullopt;
+}
+
 std::optional<FileError> FileReplacement::commit() {
     done_ = true;
     const int folder = original_.folder->fd();
@@ -120,6 +135,24 @@ std::optional<FileError> FileReplacement::commit() {
     return std::nullopt;
 }
 
+std::optional<FileError> FileReplacement::commitDurably() {
+    if (auto failure = writeOut()) {
+        done_ = true;
+        return failure;
+    }
+    // Kept past the commit's close: a folder that cannot be opened is synced through its file system.
+    FileHandle newFile(::dup(writer_->fd()));
+    if (!newFile.isOpen() || fdatasync(newFile.fd()) != 0) {
+        done_ = true;
+        return fail(errno);
+    }
+    if (auto failure = commit())
+        return failure;
+    if (int error = syncFolder(*original_.folder, newFile))
+        return FileError{original_.path, error};
+    return std::nullopt;
+}
+
 std::optional<FileError> copyOver(const std::string& source, const PinnedFile& target, int targetFd,
                                   TemporaryNames& names) {
     struct stat status {};
@@ -139,7 +172,7 @@ std::optional<FileError> copyOver(const std::string& source, const PinnedFile& t
             break;
         replacement.writer().writeBytes(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
     }
-    return replacement.commit();
+    return replacement.commitDurably();
 }
 
 } // namespace store

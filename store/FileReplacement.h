@@ -15,6 +15,7 @@ namespace store {
 /// through the folder's descriptor. A crash or kill at any moment leaves the file wholly old or
 /// wholly new. The new file keeps the old one's owner (where allowed), permission bits, access
 /// control list and extended attributes. Without `commit` nothing changes and nothing is left.
+/// A file whose folder may not be written cannot be replaced so (see `updateInPlace`).
 class FileReplacement {
 public:
     /// Prepares to replace `original`, whose open descriptor is `originalFd`. A file that may not
@@ -28,11 +29,20 @@ public:
     ~FileReplacement();
 
     LineWriter& writer() { return *writer_; }
+    const PinnedFile& original() const { return original_; }
+
+    /// Hands what is still buffered to the system, so that a sync of the file system covers it.
+    std::optional<FileError> writeOut();
 
     /// Puts the new content in place, provided the name still refers to the file that was read
     /// (otherwise the error is `kFileSwapped`); gives the failure, if any, with the file left as
-    /// it was.
+    /// it was. Nothing is synced: the caller has made the content durable first (see
+    /// `DurableReplacements`), or uses `commitDurably`.
     std::optional<FileError> commit();
+
+    /// As `commit`, with the content on disk before the rename and the folder's entry after it,
+    /// so that not even a power cut can leave the file empty or half-written.
+    std::optional<FileError> commitDurably();
 
 private:
     FileReplacement(const PinnedFile& original, TemporaryNames& names, std::string linkedName, LineWriter writer);
@@ -45,8 +55,8 @@ private:
     bool done_ = false;
 };
 
-/// Copies the whole of `source` over the pinned file `target` by a `FileReplacement`; `source`
-/// stays unchanged.
+/// Copies the whole of `source` over the pinned file `target` by a durable `FileReplacement`;
+/// `source` stays unchanged.
 std::optional<FileError> copyOver(const std::string& source, const PinnedFile& target, int targetFd,
                                   TemporaryNames& names);
 

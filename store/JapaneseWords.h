@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessError.h"
 #include "FileError.h"
 #include "StoreError.h"
 
@@ -14,5 +15,8 @@ std::string describeErrorInJapanese(int error);
 
 /// Why the store could not be opened, in one or two sentences.
 std::string describeInJapanese(const StoreOpenError& error);
+
+/// Why an Access file could not be brought over, in one or two sentences.
+std::string describeInJapanese(const AccessError& error);
 
 } // namespace store

@@ -13,6 +13,7 @@
 namespace store {
 
 class Database;
+class ProgramFolderLock;
 class Transaction;
 
 /// The open connection to `data.mdb` in the program folder, with its one cursor.
@@ -87,5 +88,9 @@ struct StoreInitReport {
 /// what an interrupted creation left there is removed first. Throws `ProgramFolderBusy` when
 /// another operation holds the folder, `StoreError` when a file cannot be made.
 StoreInitReport initializeStore(const ProgramFolder& folder);
+
+/// As `initializeStore`, for a program folder that the caller already holds, as one step of a
+/// longer operation.
+StoreInitReport initializeStore(const ProgramFolder& folder, const ProgramFolderLock& held);
 
 } // namespace store

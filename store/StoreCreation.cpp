@@ -46,6 +46,13 @@ StoreInitReport initializeStore(const ProgramFolder& folder) {
             throw ProgramFolderBusy(folder.path());
         throw StoreError("cannot use the program folder " + folder.path() + ": " + std::strerror(refusal->error));
     }
+    return initializeStore(folder, std::get<ProgramFolderLock>(held));
+}
+
+StoreInitReport initializeStore(const ProgramFolder& folder, const ProgramFolderLock&) {
+    StoreInitReport report;
+    std::string path = folder.file(kStoreFileName);
+    struct stat status {};
     removeStoreInitTemporaries(folder);
     if (lstat(path.c_str(), &status) == 0)
         return report;

@@ -2,6 +2,7 @@
 
 #include "ProgramFolder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ public:
     /// Names marked as made for `owner`.
     explicit TemporaryNames(const ProgramFolder& owner);
 
-    /// A new name, different from every other one this object gave.
+    /// A new name, different from every other one this object gave (whichever thread asks).
     std::string next();
 
     /// Whether `name` has the shape of a temporary name of any owner.
@@ -28,7 +29,7 @@ public:
 
 private:
     std::string ownerTag_;
-    std::uint64_t counter_ = 0;
+    std::atomic<std::uint64_t> counter_ = 0;
 };
 
 } // namespace store

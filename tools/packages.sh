@@ -5,8 +5,9 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config make
     libsqlcipher-dev sqlcipher
+    libmdb3 mdbtools-dev
     qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic
-    libgtest-dev
+    libgtest-dev strace
 )
 
 missing=()

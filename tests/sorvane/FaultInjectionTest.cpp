@@ -148,10 +148,59 @@ TEST_P(PermissionFaults, areNamedWithTheirCauseAndTheOtherFilesUpdated) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PermissionFaults,
     testing::Values(PermissionFault{"readOnlyPage", "b/page.html", 0444, "b/page.html", "cannot replace"},
-                    PermissionFault{"folderNotWritable", "b", 0555, "b/page.html", "cannot replace"},
                     PermissionFault{"folderNotListable", "b", 0311, "b", "cannot list the folder"},
                     PermissionFault{"pageNotReadable", "b/page.html", 0200, "b/page.html", "cannot read"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A page that may be written in a folder that may not: it cannot be replaced as a whole, so it
+/// is written over where it is, its new content kept whole in the copy scratch file first. Each
+/// folder in turn, so that the last page (which goes through that scratch file anyway) is one.
+class InPlaceUpdates : public FaultInjectionTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(InPlaceUpdates, aWritablePageInAFolderThatCannotBeWrittenIsUpdatedInPlaceAndNamed) {
+    const std::string folder = tree_.at(GetParam());
+    const std::string page = folder + "/page.html";
+    giveToNobody(tree_.path());
+    struct stat before {};
+    ASSERT_EQ(stat(page.c_str(), &before), 0);
+    chmod(folder.c_str(), 0555);
+    Outcome outcome = runAsNobody();
+    chmod(folder.c_str(), 0755);
+
+    EXPECT_EQ(outcome.status, sorvane::kExitDone) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find("updated in place (its folder cannot be written; the new content was first kept whole in " +
+                               program_.at("dum.dat") + "): " + page),
+              std::string::npos)
+        << outcome.out;
+    for (const char* each : {"a", "b", "c"})
+        EXPECT_EQ(readBytes(tree_.at(std::string(each) + "/page.html")), kNewPage) << each;
+    struct stat after {};
+    ASSERT_EQ(stat(page.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written where it is";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(readBytes(program_.at("dum.dat")), kNewPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFolder, InPlaceUpdates, testing::Values("a", "b", "c"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(FaultInjectionTest, aPageThatCannotBeWrittenInAFolderThatCannotBeWrittenIsNamedAndLeft) {
+    giveToNobody(tree_.path());
+    chmod(tree_.at("b/page.html").c_str(), 0444);
+    chmod(tree_.at("b").c_str(), 0555);
+    Outcome outcome = runAsNobody();
+    chmod(tree_.at("b").c_str(), 0755);
+
+    EXPECT_EQ(outcome.status, sorvane::kExitIncomplete) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot replace " + tree_.at("b/page.html") + ": Permission denied"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.out.find("in place"), std::string::npos) << outcome.out;
+    EXPECT_EQ(readBytes(tree_.at("a/page.html")), kNewPage);
+    EXPECT_EQ(readBytes(tree_.at("b/page.html")), kOldPage);
+    EXPECT_EQ(readBytes(tree_.at("c/page.html")), kNewPage);
+}
 
 TEST_F(FaultInjectionTest, anUnreadableContentFileIsNamedAndNothingRuns) {
     chmod(program_.at("content.txt").c_str(), 0200);
@@ -182,7 +231,7 @@ private:
 
 TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) {
     // The last file takes another way (through the copy scratch file), so both are tried.
-    // Each page goes once the run has handled the pages before it.
+    // Each page goes once the run has put the pages before it in place.
     for (auto [gone, handledBefore] : {std::pair{"b/page.html", 1}, std::pair{"c/page.html", 2}}) {
         TempFolder program, tree;
         store::ProgramFolder programFolder(program.path());
@@ -203,7 +252,10 @@ TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) 
                                  std::nullopt,
                                  std::nullopt}));
 
-        EXPECT_EQ(err.str(), "not updated, cannot read " + tree.at(gone) + ": No such file or directory\n") << gone;
+        // Pages are read ahead of being put in place, so the page may go before or after its reading.
+        const std::string cause = tree.at(gone) + ": No such file or directory\n";
+        EXPECT_TRUE(err.str() == "not updated, cannot read " + cause || err.str() == "not updated, cannot replace " + cause)
+            << err.str();
         EXPECT_FALSE(exists(tree.at(gone))) << gone;
         EXPECT_EQ(contentsBelow(tree.path()).size(), 2u) << gone;
         for (const auto& [path, bytes] : contentsBelow(tree.path()))

@@ -21,6 +21,7 @@ public:
     void scratchNotWritable(const std::string& path, int) override { scratchFailure = path; }
     void progressRange(int minimum, int maximum) override;
     void progressValue(int value) override { values.push_back(value); }
+    void updatedInPlace(const std::vector<std::string>& paths, const std::string&) override { inPlace = paths; }
     void problems(const std::vector<sorvane::FileProblem>& reported) override;
 
     std::vector<Message> messages;
@@ -31,5 +32,6 @@ public:
     std::optional<std::pair<int, int>> range;
     std::vector<int> values;
     std::vector<sorvane::FileProblem> reportedProblems;
+    std::vector<std::string> inPlace;
     int problemReports = 0;
 };

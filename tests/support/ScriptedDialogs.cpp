@@ -17,6 +17,8 @@ QString ScriptedDialogs::unusedAnswers() const {
         unused << QStringLiteral("%1 folders to pick").arg(folders.size());
     if (!files.empty())
         unused << QStringLiteral("%1 files to pick").arg(files.size());
+    if (!prefixFolders.empty())
+        unused << QStringLiteral("%1 answers to prefix dialogs").arg(prefixFolders.size());
     return unused.isEmpty() ? QString() : QStringLiteral("prepared but never asked for: ") + unused.join(", ");
 }
 
@@ -50,6 +52,18 @@ std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const QString& last
     auto file = files.front();
     files.pop_front();
     return file;
+}
+
+std::optional<std::vector<store::PrefixMapping>>
+ScriptedDialogs::choosePrefixFolders(QWidget*, const std::vector<std::string>& roots) {
+    prefixRootsAsked.push_back(roots);
+    if (prefixFolders.empty()) {
+        QTest::qFail("unexpected prefix dialog", __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    auto chosen = prefixFolders.front();
+    prefixFolders.pop_front();
+    return chosen;
 }
 
 } // namespace testing_support

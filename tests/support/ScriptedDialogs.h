@@ -24,6 +24,8 @@ public:
     bool question(QWidget* parent, const QString& text, const QString& title) override;
     std::optional<QString> chooseFolder(QWidget* parent) override;
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
+    std::optional<std::vector<store::PrefixMapping>>
+    choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) override;
 
     /// What the test prepared and nobody asked for, in words; empty when every answer was used.
     QString unusedAnswers() const;
@@ -35,6 +37,8 @@ public:
     std::deque<std::optional<QString>> folders;
     std::deque<std::optional<QString>> files;
     std::vector<QString> fileStartPoints;
+    std::deque<std::optional<std::vector<store::PrefixMapping>>> prefixFolders;
+    std::vector<std::vector<std::string>> prefixRootsAsked; ///< the roots that each prefix dialog showed
 };
 
 } // namespace testing_support

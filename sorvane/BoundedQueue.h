@@ -1,0 +1,66 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace sorvane {
+
+/// Hands items from one thread to another in order, holding at most a fixed number, so that a
+/// producer ahead of its consumer waits rather than piling up open files.
+template <typename T>
+class BoundedQueue {
+public:
+    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    /// Adds `item`, waiting for room; false when the consumer has given up.
+    bool push(T item) {
+        std::unique_lock lock(mutex_);
+        roomOrCancel_.wait(lock, [this] { return cancelled_ || items_.size() < capacity_; });
+        if (cancelled_)
+            return false;
+        items_.push_back(std::move(item));
+        itemOrEnd_.notify_one();
+        return true;
+    }
+
+    /// The next item, waiting for one; nothing once the producer has finished and all are taken.
+    std::optional<T> pop() {
+        std::unique_lock lock(mutex_);
+        itemOrEnd_.wait(lock, [this] { return finished_ || !items_.empty(); });
+        if (items_.empty())
+            return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        roomOrCancel_.notify_one();
+        return item;
+    }
+
+    /// The producer has no more items.
+    void finish() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        itemOrEnd_.notify_all();
+    }
+
+    /// The consumer takes no more items; a waiting producer is let go and what is held dropped.
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        items_.clear();
+        roomOrCancel_.notify_all();
+    }
+
+private:
+    std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable roomOrCancel_;
+    std::condition_variable itemOrEnd_;
+    std::deque<T> items_;
+    bool finished_ = false;
+    bool cancelled_ = false;
+};
+
+} // namespace sorvane

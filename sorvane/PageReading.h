@@ -1,0 +1,71 @@
+#pragma once
+
+#include "BlockRewrite.h"
+#include "RunSink.h"
+
+#include "store/FileReplacement.h"
+#include "store/LineReader.h"
+#include "store/PinnedFile.h"
+#include "store/ProgramFolder.h"
+#include "store/TemporaryNames.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+/// A page as it was opened: once, without following a link; whatever is done to it afterwards
+/// goes through its descriptor and its folder's.
+struct OpenedPage {
+    store::PinnedFile pinned;
+    store::LineReader reader;
+};
+
+/// What reading one page came to.
+struct PageOutcome {
+    std::optional<FileProblem> problem;
+    /// Its new content, written and waiting to be put in place.
+    std::optional<store::FileReplacement> replacement;
+    /// A page with blocks whose folder takes no new file: it can only be written over in place,
+    /// which the run does itself. The reader stands at the page's beginning.
+    std::optional<OpenedPage> inPlace;
+};
+
+/// Opens, looks through and rewrites pages for a run. One per thread: each keeps its own
+/// folder descriptors.
+class PageReading {
+public:
+    PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names);
+
+    /// Most pages are looked through once and left alone unless they hold a block; those that do
+    /// are rewritten straight into their replacement.
+    PageOutcome read(const std::string& path);
+
+    /// Opens the page at `path`; nothing for a scratch file of this run (reading and writing it
+    /// at once would garble it) or a page that cannot be opened (then `problem` says why).
+    std::optional<OpenedPage> open(const std::string& path, std::optional<FileProblem>& problem);
+
+    const Blocks& blocks() const { return blocks_; }
+
+private:
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
+    const Blocks& blocks_;
+    store::TemporaryNames& names_;
+    std::vector<FileIdentity> scratchFiles_;
+    store::FolderOpener folders_;
+};
+
+/// Whether the page at `path` is to be replaced after `rewriteBlocks` gave `result`; what kept
+/// it from that, where something did, goes to `problem`.
+bool toBeReplaced(const std::string& path, BlockRewriteResult result, int readError,
+                  std::optional<FileProblem>& problem);
+
+} // namespace sorvane
