@@ -1,8 +1,23 @@
+# shellcheck shell=bash
 # What the benchmark scripts share. Sourced after setting `script` (the script's name for its
 # messages), `repo` (the checkout) and `bin` (a sorvane to use, or empty).
 
 die() { echo "$script: $*" >&2; exit 1; }
-need() { command -v "$1" >/dev/null || die "$1 is missing (apt-get install -y $2)"; }
+need() { command -v "$1" >/dev/null || die "$1 is missing (apt-get install -y --no-install-recommends $2)"; }
+
+# Installs PACKAGE from Debian's archive when COMMAND is missing (as root, or through sudo).
+ensure() { # COMMAND PACKAGE
+    command -v "$1" >/dev/null && return
+    echo "== installing $2 (for $1)"
+    local as=()
+    ((EUID == 0)) || as=(sudo)
+    local install=("${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300)
+    # A fresh machine may have no package lists yet.
+    "${install[@]}" install -y --no-install-recommends "$2" >/dev/null ||
+        { "${install[@]}" update >/dev/null && "${install[@]}" install -y --no-install-recommends "$2" >/dev/null; } ||
+        die "could not install $2, which gives $1"
+    need "$1" "$2"
+}
 
 # Makes `bin` a Release sorvane built in BUILD_DIR, unless it names one already.
 use_release_binary() { # BUILD_DIR

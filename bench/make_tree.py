@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Makes the inputs of the block replacement benchmark: a tree of HTML pages, a content
-file, and a sed program that does the same replacement as a run of the list.
+file, and for sed, perl and sd what makes each do the same replacement as a run of the list.
 
 Everything is written in code page 932 with CR LF line ends, and the tree depends only on
 the counts and the seed, so two runs give the same bytes.
@@ -8,6 +8,14 @@ the counts and the seed, so two runs give the same bytes.
   make_tree.py tree DIR --files N [--folders F] [--seed S]
   make_tree.py content FILE
   make_tree.py sed-script FILE --content FILE [--trailing-empty-line]
+  make_tree.py perl-script FILE --content FILE [--trailing-empty-line]
+  make_tree.py sd-args FILE --content FILE [--trailing-empty-line]
+  make_tree.py compare-utf8 EXPECTED ACTUAL --content FILE [--trailing-empty-line]
+
+sd takes its pattern and replacement only as UTF-8 command line arguments, so content that is
+not UTF-8 reaches it transcoded; sd-args prints "exact" or "utf8" to say which. compare-utf8
+checks such a tree: ACTUAL must equal EXPECTED once the UTF-8 content is put back in code page
+932.
 """
 
 import argparse
@@ -164,13 +172,19 @@ def sed_replacement(data):
     return bytes(out)
 
 
-def make_sed_script(path, content_path, trailing_empty_line):
+def content_lines(content_path, trailing_empty_line):
+    """The lines a run puts into each block, without their CR LF."""
     with open(content_path, "rb") as source:
         lines = source.read().split(b"\r\n")
     if lines and lines[-1] == b"":
         lines.pop()
     if trailing_empty_line:
         lines.append(b"")
+    return lines
+
+
+def make_sed_script(path, content_path, trailing_empty_line):
+    lines = content_lines(content_path, trailing_empty_line)
     start = b"/^" + encode(START) + b"\\r$/"
     end = b"/^" + encode(END) + b"\\r$/"
     appended = b"".join(b"\\n" + sed_replacement(line) + b"\\r" for line in lines)
@@ -189,6 +203,90 @@ def make_sed_script(path, content_path, trailing_empty_line):
         out.write(script)
 
 
+# Bytes that stand for themselves in a perl string literal and in a regex; any other is escaped.
+PLAIN = frozenset(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")
+
+
+def perl_string(data):
+    """A double-quoted perl literal of raw bytes, ASCII only, interpolating nothing."""
+    return '"' + "".join(chr(byte) if byte in PLAIN else f"\\x{{{byte:02x}}}" for byte in data) + '"'
+
+
+def make_perl_script(path, content_path, trailing_empty_line):
+    block = b"".join(line + b"\r\n" for line in content_lines(content_path, trailing_empty_line))
+    # Run with -0777 -pi, so $_ is a whole page. Like the sed program: after every line that is
+    # exactly the start marker, everything up to the next line that is exactly the end marker
+    # gives way to the content lines.
+    script = (
+        "BEGIN {\n"
+        f"    $start = {perl_string(encode(START))};\n"
+        f"    $end = {perl_string(encode(END))};\n"
+        f"    $content = {perl_string(block)};\n"
+        "}\n"
+        "s/^\\Q$start\\E\\r\\n\\K.*?^(?=\\Q$end\\E\\r(?:\\n|\\z))/$content/gms;\n"
+    )
+    with open(path, "w", encoding="ascii") as out:
+        out.write(script)
+
+
+def regex_bytes(data):
+    """A regex for raw bytes, written without relying on a list of the regex metacharacters."""
+    return "".join(chr(byte) if byte in PLAIN else f"\\x{byte:02X}" for byte in data)
+
+
+def replacement_text(text):
+    """Text for sd's replacement: sd reads backslash escapes and $ references in it."""
+    return text.replace("\\", "\\\\").replace("$", "$$")
+
+
+def utf8_block(content_path, trailing_empty_line):
+    """The content block as sd can be given it, and whether those are the content's own bytes."""
+    block = b"".join(line + b"\r\n" for line in content_lines(content_path, trailing_empty_line))
+    try:
+        return block.decode("utf-8"), block
+    except UnicodeDecodeError:
+        return block.decode(ENCODING), block
+
+
+def make_sd_args(path, content_path, trailing_empty_line):
+    text, block = utf8_block(content_path, trailing_empty_line)
+    # Without Unicode (-u) the pattern works on bytes, so `.` also takes the bytes of code page
+    # 932 that are not UTF-8; m and s as in the perl program. sd has no look-ahead, so the
+    # marker lines are captured and written back.
+    pattern = (
+        "(?ms-u)^(" + regex_bytes(encode(START)) + "\\r\\n).*?"
+        + "^(" + regex_bytes(encode(END)) + "\\r(?:\\n|\\z))"
+    )
+    replacement = "${1}" + replacement_text(text) + "${2}"
+    with open(path, "wb") as out:
+        out.write(pattern.encode("utf-8") + b"\0" + replacement.encode("utf-8") + b"\0")
+    print("exact" if text.encode("utf-8") == block else "utf8")
+
+
+def files_under(root):
+    found = set()
+    for folder, _, names in os.walk(root):
+        found.update(os.path.relpath(os.path.join(folder, name), root) for name in names)
+    return found
+
+
+def compare_utf8(expected_root, actual_root, content_path, trailing_empty_line):
+    text, block = utf8_block(content_path, trailing_empty_line)
+    transcoded = text.encode("utf-8")
+    expected, actual = files_under(expected_root), files_under(actual_root)
+    faults = [f"only in {expected_root}: {name}" for name in sorted(expected - actual)]
+    faults += [f"only in {actual_root}: {name}" for name in sorted(actual - expected)]
+    for name in sorted(expected & actual):
+        with open(os.path.join(expected_root, name), "rb") as one, open(os.path.join(actual_root, name), "rb") as two:
+            if one.read() != two.read().replace(transcoded, block):
+                faults.append(f"differs: {name}")
+    for fault in faults[:20]:
+        print(fault, file=sys.stderr)
+    if faults:
+        sys.exit(f"{len(faults)} differences")
+    print(f"files={len(expected)}")
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
@@ -199,10 +297,16 @@ def main(argv):
     tree.add_argument("--seed", type=int, default=20240601)
     content = commands.add_parser("content")
     content.add_argument("path")
-    sed = commands.add_parser("sed-script")
-    sed.add_argument("path")
-    sed.add_argument("--content", required=True)
-    sed.add_argument("--trailing-empty-line", action="store_true")
+    for name in ("sed-script", "perl-script", "sd-args"):
+        peer = commands.add_parser(name)
+        peer.add_argument("path")
+        peer.add_argument("--content", required=True)
+        peer.add_argument("--trailing-empty-line", action="store_true")
+    compare = commands.add_parser("compare-utf8")
+    compare.add_argument("expected")
+    compare.add_argument("actual")
+    compare.add_argument("--content", required=True)
+    compare.add_argument("--trailing-empty-line", action="store_true")
     args = parser.parse_args(argv)
 
     if args.command == "tree":
@@ -210,8 +314,14 @@ def main(argv):
         make_tree(args.root, args.files, folders, args.seed)
     elif args.command == "content":
         make_content(args.path)
-    else:
+    elif args.command == "sed-script":
         make_sed_script(args.path, args.content, args.trailing_empty_line)
+    elif args.command == "perl-script":
+        make_perl_script(args.path, args.content, args.trailing_empty_line)
+    elif args.command == "sd-args":
+        make_sd_args(args.path, args.content, args.trailing_empty_line)
+    else:
+        compare_utf8(args.expected, args.actual, args.content, args.trailing_empty_line)
 
 
 if __name__ == "__main__":

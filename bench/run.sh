@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Times `sorvane --run-list` on a generated tree of HTML pages against sed doing the same
-# replacement and against reading every byte once, at one or more tree sizes.
+# Times `sorvane --run-list` on a generated tree of HTML pages against sed, perl and sd doing
+# the same replacement and against reading every byte once, at one or more tree sizes. The
+# contenders take turns run by run, so that a change in the machine's load meets all alike.
 #
 #   bench/run.sh [--bin PATH] [FILES...]      (default: 20000 100000)
 #
 # Environment: SORVANE_BIN (binary to time; otherwise a Release build is made),
-# BENCH_RUNS (repetitions, default 3), BENCH_WORK (parent of the scratch folder, default /tmp),
+# BENCH_RUNS (rounds, default 3), BENCH_WORK (parent of the scratch folder, default /tmp),
 # BENCH_SEED (tree seed), BENCH_KEEP=1 (keep the scratch folder).
 #
+# Installs sed, perl, sd and sqlcipher from Debian's archive when they are missing.
 # Exits 0 whether or not the targets are met; non-zero only when something broke.
 # bench/long_line.sh measures pages with one enormous line.
 set -euo pipefail
@@ -24,23 +26,29 @@ while (($#)); do
     case $1 in
     --bin) bin=$2; shift 2 ;;
     --bin=*) bin=${1#--bin=}; shift ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^set /s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *[!0-9]* | '') echo "run.sh: not a file count: $1" >&2; exit 2 ;;
     *) counts+=("$1"); shift ;;
     esac
 done
 ((${#counts[@]})) || counts=(20000 100000)
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: BENCH_RUNS is not a positive count: $runs" >&2; exit 2; }
 
 script=run.sh
 # shellcheck source=common.sh
 source "$here/common.sh"
-need python3 python3
-need sqlcipher sqlcipher
+ensure python3 python3
+ensure sqlcipher sqlcipher
+ensure sed sed
+ensure perl perl
+ensure sd sd
 
 use_release_binary "$repo/build-bench"
+bin=$(realpath -- "$bin")
 
 work_parent=${BENCH_WORK:-/tmp}
-mkdir -p "$work_parent"
+mkdir -p -- "$work_parent"
+work_parent=$(cd -- "$work_parent" && pwd)
 work=$(mktemp -d "$work_parent/sorvane-bench.XXXXXX")
 cleanup() {
     if [[ ${BENCH_KEEP:-0} == 1 ]]; then
@@ -51,11 +59,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-use_hyperfine=0
-command -v hyperfine >/dev/null && use_hyperfine=1
 out_dir="$here/out"
 mkdir -p "$out_dir"
-rm -f "$out_dir"/sorvane-*.json "$out_dir"/sed-*.json "$out_dir"/floor-*.json "$out_dir/summary.txt"
+rm -f "$out_dir"/*.json "$out_dir/summary.txt" "$out_dir/runs.txt"
 
 # A copy that starts from the master's bytes, written out and read once, so every contender
 # meets the same warm page cache and no write-back of the copy runs under the clock.
@@ -66,9 +72,42 @@ cp -a "$1" "$2"
 sync
 find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
 EOF
-cat >"$work/warm.sh" <<'EOF'
-find "$1" -name '*.html' -print0 | xargs -0 cat >/dev/null
+
+# Runs a command with its output thrown away and appends "LABEL WALL CPU PEAK_KB" to LOG: wall
+# seconds, user + system seconds of the command and all it waited for, peak resident KB.
+cat >"$work/timed.py" <<'EOF'
+import os, sys, time
+log, label, argv = sys.argv[1], sys.argv[2], sys.argv[3:]
+null = os.open(os.devnull, os.O_WRONLY)
+start = time.perf_counter()
+pid = os.fork()
+if pid == 0:
+    os.dup2(null, 1)
+    try:
+        os.execvp(argv[0], argv)
+    finally:
+        os._exit(127)
+_, status, usage = os.wait4(pid, 0)
+wall = time.perf_counter() - start
+code = os.waitstatus_to_exitcode(status)
+if code != 0:
+    sys.exit(f"{label}: exit status {code}")
+with open(log, "a") as out:
+    print(label, f"{wall:.6f}", f"{usage.ru_utime + usage.ru_stime:.6f}", usage.ru_maxrss, file=out)
 EOF
+
+# The peers, each a pipeline over the *.html files of the tree in $1. Paths reach them only as
+# arguments, never inside the command text. sed and perl read bytes in the C locale; sd's
+# pattern says so itself.
+# shellcheck disable=SC2016
+declare -A pipeline=(
+    [sed]='find "$1" -name "*.html" -print0 | LC_ALL=C xargs -0 sed -i -f "$2"'
+    [perl]='find "$1" -name "*.html" -print0 | LC_ALL=C xargs -0 perl -0777 -pi "$2"'
+    [sd]='find "$1" -name "*.html" -print0 | xargs -0 sd -- "$2" "$3"'
+    [floor]='find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null'
+)
+peers=(sed perl sd)
+contenders=(sorvane "${peers[@]}" floor)
 
 # A program folder of its own with an empty store and the list "bench" over TREE.
 make_program_folder() { # FOLDER TREE CONTENT
@@ -85,57 +124,45 @@ INSERT INTO フォルダ(名称,フォルダ,フラグ) VALUES('bench','${2//\'/
     sqlcipher "$1/data.mdb" "$sql" >/dev/null
 }
 
-sed_command() { # TREE SCRIPT
-    printf "find %q -name '*.html' -print0 | LC_ALL=C xargs -0 sed -i -f %q" "$1" "$2"
+# Writes each peer's program for the content file; VARIANT "trailing" puts one empty line
+# after the content lines. Sets `sd_args` and `sd_bytes` (exact or utf8).
+make_peer_programs() { # VARIANT
+    local flag=()
+    [[ $1 == trailing ]] && flag=(--trailing-empty-line)
+    python3 "$generator" sed-script "$work/replace.sed" --content "$content" "${flag[@]}"
+    python3 "$generator" perl-script "$work/replace.pl" --content "$content" "${flag[@]}"
+    sd_bytes=$(python3 "$generator" sd-args "$work/sd.args" --content "$content" "${flag[@]}")
+    mapfile -d '' -t sd_args <"$work/sd.args"
+    ((${#sd_args[@]} == 2)) || die "sd-args wrote ${#sd_args[@]} arguments, not 2"
 }
 
-floor_command() { # TREE
-    printf "find %q -name '*.html' -print0 | xargs -0 cat > /dev/null" "$1"
+# Runs contender NAME once on TREE under the clock, appending to $times.
+run_timed() { # NAME TREE
+    local name=$1 tree=$2
+    case $name in
+    sorvane)
+        local measured=()
+        # The peak memory comes from /usr/bin/time where it is at hand: the timer's own fork
+        # would count the timer's memory as well.
+        [[ -x /usr/bin/time ]] && measured=(/usr/bin/time -f %M -o "$work/peak")
+        python3 "$work/timed.py" "$times" sorvane "${measured[@]}" "$prog/sorvane" --run-list bench ;;
+    sed) python3 "$work/timed.py" "$times" sed bash -o pipefail -c "${pipeline[sed]}" sed "$tree" "$work/replace.sed" ;;
+    perl) python3 "$work/timed.py" "$times" perl bash -o pipefail -c "${pipeline[perl]}" perl "$tree" "$work/replace.pl" ;;
+    sd) python3 "$work/timed.py" "$times" sd bash -o pipefail -c "${pipeline[sd]}" sd "$tree" "${sd_args[@]}" ;;
+    floor) python3 "$work/timed.py" "$times" floor bash -o pipefail -c "${pipeline[floor]}" floor "$tree" ;;
+    esac || die "$name failed on $tree"
 }
 
-# Runs COMMAND $runs times, each after PREPARE; sets `median` and `best` in seconds, and `cpu`
-# (mean user + system seconds) where hyperfine measured it.
-measure() { # LABEL PREPARE COMMAND JSON
-    local label=$1 prepare=$2 command=$3 json=$4
-    if ((use_hyperfine)); then
-        hyperfine --style basic --runs "$runs" --prepare "$prepare" --export-json "$json" \
-            -n "$label" "$command" || die "$label failed"
-        read -r median best cpu < <(python3 -c '
-import json, sys
-r = json.load(open(sys.argv[1]))["results"][0]
-print(r["median"], r["min"], r["user"] + r["system"])' "$json")
+# Whether peer NAME's TREE holds sorvane's bytes in EXPECTED; sd's content is put back into
+# code page 932 first when it could only be given UTF-8.
+same_output() { # NAME EXPECTED TREE
+    if [[ $1 == sd && $sd_bytes == utf8 ]]; then
+        python3 "$generator" compare-utf8 "$2" "$3" --content "$content" "${variant_flag[@]}" \
+            >/dev/null 2>"$work/compare.diff"
     else
-        local stamps=() t0 t1 i
-        for ((i = 0; i < runs; i++)); do
-            bash -c "$prepare" || die "preparing $label failed"
-            t0=$(date +%s.%N)
-            bash -c "$command" >/dev/null || die "$label failed"
-            t1=$(date +%s.%N)
-            stamps+=("$t0 $t1")
-        done
-        read -r median best < <(printf '%s\n' "${stamps[@]}" | python3 -c '
-import statistics, sys
-t = [float(b) - float(a) for a, b in (line.split() for line in sys.stdin)]
-print(statistics.median(t), min(t))')
-        cpu=""
-        printf '  %-8s median %.3f s, best %.3f s over %d runs\n' "$label" "$median" "$best" "$runs"
+        diff -r "$2" "$3" >"$work/compare.diff"
     fi
 }
-
-# Peak resident memory of COMMAND in kilobytes, without /usr/bin/time; fails when the command does.
-peak_kb() { # COMMAND...
-    python3 -c '
-import os, sys
-pid = os.fork()
-if pid == 0:
-    fd = os.open(os.devnull, os.O_WRONLY); os.dup2(fd, 1)
-    os.execv(sys.argv[1], sys.argv[1:])
-_, status, usage = os.wait4(pid, 0)
-if os.waitstatus_to_exitcode(status) != 0: sys.exit(1)
-print(usage.ru_maxrss)' "$@" || die "$* failed"
-}
-
-calc() { python3 -c "print(format($1, '.${2:-3}f'))"; }
 
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
@@ -143,128 +170,175 @@ echo "load average before: $(loadavg) on $(nproc) cores (other work on the machi
 content="$work/content.txt"
 python3 "$generator" content "$content"
 
-# --- Does the sed program give sorvane's bytes? Checked on a small tree first. ---
-echo "== checking that sed and sorvane write the same bytes (small tree)"
+# --- Do the peers give sorvane's bytes? Checked on a small tree first. ---
+echo "== checking that every peer writes sorvane's bytes (small tree)"
 sample="$work/sample"
 python3 "$generator" tree "$sample/master" --files 600 --folders 210 --seed "$seed" >/dev/null
-make_program_folder "$sample/prog" "$sample/sorvane" "$content"
+prog="$sample/prog"
+make_program_folder "$prog" "$sample/sorvane" "$content"
 bash "$work/restore.sh" "$sample/master" "$sample/sorvane"
-"$sample/prog/sorvane" --run-list bench >/dev/null || die "sorvane --run-list failed on the small tree"
+"$prog/sorvane" --run-list bench >/dev/null || die "sorvane --run-list failed on the small tree"
 changed=$(diff -rq "$sample/master" "$sample/sorvane" | wc -l || true)
 ((changed > 0)) || die "sorvane changed no file of the small tree"
 
-agreement=""
-sed_script=""
-for variant in exact trailing; do
-    script="$work/replace-$variant.sed"
-    if [[ $variant == exact ]]; then
-        python3 "$generator" sed-script "$script" --content "$content"
-    else
-        python3 "$generator" sed-script "$script" --content "$content" --trailing-empty-line
-    fi
+times="$work/sample-times"
+variant=""
+for candidate in exact trailing; do
+    make_peer_programs "$candidate"
     bash "$work/restore.sh" "$sample/master" "$sample/sed"
-    bash -c "$(sed_command "$sample/sed" "$script")" || die "sed failed on the small tree"
+    run_timed sed "$sample/sed"
     if diff -r "$sample/sorvane" "$sample/sed" >"$work/sample.diff"; then
-        sed_script=$script
-        agreement=$variant
+        variant=$candidate
         break
     fi
 done
-case $agreement in
+case $variant in
 exact)
-    agreement_note="agree byte for byte ($changed of 600 files changed)" ;;
+    echo "  sed: agrees byte for byte ($changed of 600 files changed)" ;;
 trailing)
-    agreement_note="agree byte for byte ($changed of 600 files changed) only when sed writes one
-  empty line after the 3 content lines: sorvane puts 4 lines into each block for a 3-line content file" ;;
+    echo "  sed: agrees byte for byte ($changed of 600 files changed) only when it writes one empty"
+    echo "  line after the 3 content lines: sorvane puts 4 lines into each block for a 3-line content file" ;;
 *)
     head -40 "$work/sample.diff" >&2
     die "sed and sorvane disagree on the small tree (diff above)" ;;
 esac
-echo "  sed vs sorvane: $agreement_note"
-echo "  not mirrored by the sed program, and absent from the generated trees: a start line inside"
+variant_flag=()
+[[ $variant == trailing ]] && variant_flag=(--trailing-empty-line)
+for peer in perl sd; do
+    bash "$work/restore.sh" "$sample/master" "$sample/$peer"
+    run_timed "$peer" "$sample/$peer"
+    same_output "$peer" "$sample/sorvane" "$sample/$peer" || {
+        head -40 "$work/compare.diff" >&2
+        die "$peer and sorvane disagree on the small tree (above)"
+    }
+done
+echo "  perl: agrees byte for byte"
+if [[ $sd_bytes == utf8 ]]; then
+    sd_note="takes only UTF-8 arguments (code page 932 bytes make it stop), so it writes the
+  content in UTF-8 and its pages are not compared byte for byte; each comparison checks instead
+  that they equal sorvane's once that UTF-8 is put back in code page 932"
+else
+    sd_note="agrees byte for byte"
+fi
+echo "  sd: $sd_note"
+echo "  not mirrored by the peers, and absent from the generated trees: a start line inside"
 echo "  a block, a block with no end line, a last line without CR LF, a lone CR as a line end"
 rm -rf "$sample"
 
-# --- The timed runs, one tree size at a time. ---
-declare -A t_sorvane t_sed t_floor cpu_sorvane rss size_note
+# --- The timed runs, one tree size at a time; within a size the contenders take turns. ---
+runs_file="$out_dir/runs.txt"
+echo "# files round contender wall_s cpu_s peak_kb" >"$runs_file"
+declare -A tree_note
 for files in "${counts[@]}"; do
     folders=$((files * 7 / 100))
     ((folders > 0)) || folders=1
     dir="$work/$files"
     echo
     echo "== $files files"
-    summary=$(python3 "$generator" tree "$dir/master" --files "$files" --folders "$folders" --seed "$seed")
-    mb=$(calc "$(sed 's/.*bytes=//' <<<"$summary") / 1e6" 1)
-    size_note[$files]="$(sed 's/.*folders=\([0-9]*\).*/\1/' <<<"$summary") folders, $mb MB"
-    echo "  tree: ${size_note[$files]}, half the files with one block"
-    make_program_folder "$dir/prog" "$dir/sorvane" "$content"
+    made=$(python3 "$generator" tree "$dir/master" --files "$files" --folders "$folders" --seed "$seed")
+    mb=$(python3 -c 'import sys; print(f"{int(sys.argv[1]) / 1e6:.1f}")' "${made##*bytes=}")
+    made_folders=${made##*folders=}
+    tree_note[$files]="${made_folders%% *} folders, $mb MB"
+    echo "  tree: ${tree_note[$files]}, half the files with one block"
+    prog="$dir/prog"
+    make_program_folder "$prog" "$dir/sorvane" "$content"
+    times="$work/times-$files"
+    : >"$times"
 
-    prep() { printf 'bash %q %q %q' "$work/restore.sh" "$dir/master" "$1"; }
-    run_list=$(printf '%q --run-list bench' "$dir/prog/sorvane")
-    rss_log="$work/rss-$files"
-    # The peak memory comes from the timed runs themselves where /usr/bin/time is at hand.
-    [[ -x /usr/bin/time ]] && run_list="$(printf '/usr/bin/time -f %%M -a -o %q ' "$rss_log")$run_list"
-    measure sorvane "$(prep "$dir/sorvane")" "$run_list" "$work/sorvane-$files.json"
-    t_sorvane[$files]=$median
-    cpu_sorvane[$files]=$cpu
-    measure sed "$(prep "$dir/sed")" "$(sed_command "$dir/sed" "$sed_script")" "$work/sed-$files.json"
-    t_sed[$files]=$median
-    # Reading changes nothing, so the master itself serves every run of the floor.
-    sync
-    measure floor "$(printf 'bash %q %q' "$work/warm.sh" "$dir/master")" "$(floor_command "$dir/master")" \
-        "$work/floor-$files.json"
-    t_floor[$files]=$median
-    cp "$work"/*-"$files".json "$out_dir/" 2>/dev/null || true
-
-    if [[ -s $rss_log ]]; then
-        rss[$files]=$(sort -n "$rss_log" | tail -1)
-    else
-        bash "$work/restore.sh" "$dir/master" "$dir/sorvane"
-        rss[$files]=$(peak_kb "$dir/prog/sorvane" --run-list bench)
-    fi
-
-    # The last runs of sed and sorvane started from the same bytes.
-    diff -rq "$dir/sorvane" "$dir/sed" >"$work/full.diff" || {
-        head -20 "$work/full.diff" >&2
-        die "sed and sorvane disagree on the $files-file tree"
-    }
-    echo "  sed and sorvane outputs agree on all $files files"
-    printf '  sorvane/sed %s   sorvane/floor %s   sorvane peak memory %s MB\n' \
-        "$(calc "${t_sorvane[$files]} / ${t_sed[$files]}" 2)" \
-        "$(calc "${t_sorvane[$files]} / ${t_floor[$files]}" 2)" \
-        "$(calc "${rss[$files]} * 1024 / 1e6" 1)"
+    for ((round = 1; round <= runs; round++)); do
+        progress="  round $round/$runs:"
+        for name in "${contenders[@]}"; do
+            tree="$dir/$name"
+            bash "$work/restore.sh" "$dir/master" "$tree" || die "preparing $name failed"
+            run_timed "$name" "$tree"
+            read -r _ wall cpu peak < <(tail -n 1 "$times")
+            [[ $name == sorvane && -s $work/peak ]] && peak=$(tail -n 1 "$work/peak")
+            rm -f "$work/peak"
+            echo "$files $round $name $wall $cpu $peak" >>"$runs_file"
+            progress+=" $name $(printf '%.3f' "$wall")"
+            # Each peer's last run started from the same bytes as sorvane's last run.
+            if ((round == runs)) && [[ $name != sorvane && $name != floor ]]; then
+                same_output "$name" "$dir/sorvane" "$tree" || {
+                    head -20 "$work/compare.diff" >&2
+                    die "$name and sorvane disagree on the $files-file tree (above)"
+                }
+            fi
+            # sorvane's last tree stays for the peers that follow it.
+            if [[ $name != sorvane ]] || ((round < runs)); then
+                rm -rf "$tree"
+            fi
+        done
+        echo "$progress s"
+    done
+    echo "  every peer's output agrees with sorvane's on all $files files"
     rm -rf "$dir"
 done
 
 # --- Summary against the targets. ---
-small=${counts[0]}
-large=${counts[${#counts[@]} - 1]}
-verdict() { python3 -c "print('PASS' if $1 else 'FAIL')"; }
-row() { printf '%-38s %12s %12s   %s\n' "$@"; }
+peak_source="/usr/bin/time"
+[[ -x /usr/bin/time ]] || peak_source="the timer's wait4, which counts the timer's own 10-15 MB too"
 {
     echo
-    echo "== summary (median of $runs runs; sed output: $agreement; load average after: $(loadavg))"
-    row "measure" "measured" "target" "result"
+    echo "== summary (median of $runs alternating runs; load average after: $(loadavg))"
+    echo "  sorvane makes its writes durable (syncs before it renames); sed, perl and sd do not sync."
+    echo "  sd: $sd_note"
+    echo "  sorvane's peak memory from $peak_source."
     for files in "${counts[@]}"; do
-        row "sorvane at $files files" "$(calc "${t_sorvane[$files]}") s" "" ""
-        [[ -n ${cpu_sorvane[$files]} ]] &&
-            row "  its CPU time (user + system)" "$(calc "${cpu_sorvane[$files]}") s" "" ""
-        row "sed at $files files" "$(calc "${t_sed[$files]}") s" "" ""
-        row "floor (cat) at $files files" "$(calc "${t_floor[$files]}") s" "" ""
+        echo "  tree of $files files: ${tree_note[$files]}"
     done
-    r=$(calc "${t_sorvane[$small]} / ${t_sed[$small]}" 2)
-    row "sorvane / sed at $small" "$r" "<= 0.60" "$(verdict "$r <= 0.60")"
-    r=$(calc "${t_sorvane[$small]} / ${t_floor[$small]}" 2)
-    row "sorvane / floor at $small" "$r" "<= 1.50" "$(verdict "$r <= 1.50")"
-    if ((large != small)); then
-        limit=$(calc "1.1 * $large / $small" 2)
-        r=$(calc "${t_sorvane[$large]} / ${t_sorvane[$small]}" 2)
-        row "time($large) / time($small)" "$r" "<= $limit" "$(verdict "$r <= $limit")"
-        # Waits on the disk vary with other load; the CPU time shows the program's own growth.
-        [[ -n ${cpu_sorvane[$small]} && -n ${cpu_sorvane[$large]} ]] &&
-            row "  CPU time($large) / CPU time($small)" \
-                "$(calc "${cpu_sorvane[$large]} / ${cpu_sorvane[$small]}" 2)" "" "(for reference)"
-    fi
-    mem=$(calc "${rss[$large]} * 1024 / 1e6" 1)
-    row "sorvane peak memory at $large" "$mem MB" "< 150 MB" "$(verdict "$mem < 150")"
+    python3 - "$runs_file" "$runs" "${counts[@]}" <<'EOF'
+import statistics, sys
+from collections import defaultdict
+
+runs_file, rounds, sizes = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3:]]
+PEERS = ["sed", "perl", "sd"]
+wall, cpu, peak = defaultdict(list), defaultdict(list), defaultdict(list)
+for line in open(runs_file):
+    if line.startswith("#"):
+        continue
+    files, _, name, w, c, p = line.split()
+    key = (int(files), name)
+    wall[key].append(float(w))
+    cpu[key].append(float(c))
+    peak[key].append(int(p))
+median = lambda values: statistics.median(values)
+
+print()
+print(f"{'files':>7} {'contender':<9} {'median':>9} {'best':>9} {'CPU':>9} {'wall - CPU':>11} {'peak':>9}")
+for files in sizes:
+    for name in ["sorvane"] + PEERS + ["floor"]:
+        key = (files, name)
+        waiting = median([w - c for w, c in zip(wall[key], cpu[key])])
+        memory = f"{max(peak[key]) * 1024 / 1e6:.1f} MB" if name == "sorvane" else ""
+        print(f"{files:>7} {name:<9} {median(wall[key]):>7.3f} s {min(wall[key]):>7.3f} s"
+              f" {median(cpu[key]):>7.3f} s {waiting:>9.3f} s {memory:>9}")
+print("  CPU: user + system of the contender and all it started; wall - CPU: time spent waiting")
+print("  (on the disk, the page cache, the scheduler), negative where threads ran side by side.")
+
+small, large = min(sizes), max(sizes)
+row = lambda *cells: print(f"{cells[0]:<44} {cells[1]:>10} {cells[2]:>10}   {cells[3]}")
+verdict = lambda ok: "PASS" if ok else "FAIL"
+print()
+row("measure", "measured", "target", "result")
+for files in sorted(sizes):
+    t = median(wall[(files, "sorvane")])
+    fastest = min(PEERS, key=lambda peer: median(wall[(files, peer)]))
+    to_floor = t / median(wall[(files, "floor")])
+    to_peer = t / median(wall[(files, fastest)])
+    if files == small:
+        row(f"sorvane / floor at {files}", f"{to_floor:.3f}", "<= 1.40", verdict(to_floor <= 1.40))
+        row(f"sorvane / fastest peer ({fastest}) at {files}", f"{to_peer:.3f}", "<= 0.45", verdict(to_peer <= 0.45))
+    else:
+        row(f"sorvane / floor at {files}", f"{to_floor:.3f}", "", "(for reference)")
+        row(f"sorvane / fastest peer ({fastest}) at {files}", f"{to_peer:.3f}", "", "(for reference)")
+if large != small:
+    limit = 1.1 * large / small
+    growth = median(wall[(large, "sorvane")]) / median(wall[(small, "sorvane")])
+    row(f"time({large}) / time({small})", f"{growth:.3f}", f"<= {limit:.3f}", verdict(growth <= limit))
+    # Waits on the disk vary with other load; the CPU time shows the program's own growth.
+    cpu_growth = median(cpu[(large, "sorvane")]) / median(cpu[(small, "sorvane")])
+    row(f"  CPU time({large}) / CPU time({small})", f"{cpu_growth:.3f}", "", "(for reference)")
+memory = max(max(peak[(files, "sorvane")]) for files in sizes) * 1024 / 1e6
+row("sorvane peak memory, largest of all runs", f"{memory:.1f} MB", "< 150 MB", verdict(memory < 150))
+EOF
 } | tee "$out_dir/summary.txt"
