@@ -29,3 +29,20 @@ use_release_binary() { # BUILD_DIR
     fi
     [[ -x $bin ]] || die "no executable at $bin"
 }
+
+# Makes FOLDER a program folder of its own: a copy of `bin`, an empty store, and the list
+# "bench" over TREE with its sub-folders, whose content file is CONTENT.
+make_bench_program_folder() { # FOLDER TREE CONTENT
+    need sqlcipher sqlcipher
+    mkdir -p "$1"
+    cp "$bin" "$1/sorvane"
+    "$1/sorvane" --init-store >/dev/null
+    # The store's key is whatever --init-store wrote beside it.
+    local password
+    password=$(sed -n 's/^password=//p' "$1/data.ini" | tr -d '\r')
+    [[ -n $password ]] || die "no password in $1/data.ini"
+    local sql="PRAGMA key='${password//\'/\'\'}';
+INSERT INTO リスト(名称,フラグ,開始,終了,コンテンツ) VALUES('bench','html','<!-- start -->','<!-- end -->','${3//\'/\'\'}');
+INSERT INTO フォルダ(名称,フォルダ,フラグ) VALUES('bench','${2//\'/\'\'}/','含む');"
+    sqlcipher "$1/data.mdb" "$sql" >/dev/null
+}

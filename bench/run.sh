@@ -109,20 +109,6 @@ declare -A pipeline=(
 peers=(sed perl sd)
 contenders=(sorvane "${peers[@]}" floor)
 
-# A program folder of its own with an empty store and the list "bench" over TREE.
-make_program_folder() { # FOLDER TREE CONTENT
-    mkdir -p "$1"
-    cp "$bin" "$1/sorvane"
-    "$1/sorvane" --init-store >/dev/null
-    # The store's key is whatever --init-store wrote beside it.
-    local password
-    password=$(sed -n 's/^password=//p' "$1/data.ini" | tr -d '\r')
-    [[ -n $password ]] || die "no password in $1/data.ini"
-    local sql="PRAGMA key='${password//\'/\'\'}';
-INSERT INTO リスト(名称,フラグ,開始,終了,コンテンツ) VALUES('bench','html','<!-- start -->','<!-- end -->','${3//\'/\'\'}');
-INSERT INTO フォルダ(名称,フォルダ,フラグ) VALUES('bench','${2//\'/\'\'}/','含む');"
-    sqlcipher "$1/data.mdb" "$sql" >/dev/null
-}
 
 # Writes each peer's program for the content file; VARIANT "trailing" puts one empty line
 # after the content lines. Sets `sd_args` and `sd_bytes` (exact or utf8).
@@ -175,7 +161,7 @@ echo "== checking that every peer writes sorvane's bytes (small tree)"
 sample="$work/sample"
 python3 "$generator" tree "$sample/master" --files 600 --folders 210 --seed "$seed" >/dev/null
 prog="$sample/prog"
-make_program_folder "$prog" "$sample/sorvane" "$content"
+make_bench_program_folder "$prog" "$sample/sorvane" "$content"
 bash "$work/restore.sh" "$sample/master" "$sample/sorvane"
 "$prog/sorvane" --run-list bench >/dev/null || die "sorvane --run-list failed on the small tree"
 changed=$(diff -rq "$sample/master" "$sample/sorvane" | wc -l || true)
@@ -241,7 +227,7 @@ for files in "${counts[@]}"; do
     tree_note[$files]="${made_folders%% *} folders, $mb MB"
     echo "  tree: ${tree_note[$files]}, half the files with one block"
     prog="$dir/prog"
-    make_program_folder "$prog" "$dir/sorvane" "$content"
+    make_bench_program_folder "$prog" "$dir/sorvane" "$content"
     times="$work/times-$files"
     : >"$times"
 

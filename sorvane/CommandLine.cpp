@@ -3,14 +3,21 @@
 #include "AccessImportCommand.h"
 #include "BatchCatalog.h"
 #include "ConsoleRunSink.h"
+#include "DryRun.h"
+#include "HistoryCommands.h"
 #include "ListLoading.h"
 #include "ReplacementRun.h"
 #include "TerminalText.h"
+
+#include "store/HistoryRecorder.h"
+#include "store/HistorySetting.h"
 
 #include "store/ProgramFolderLock.h"
 #include "store/Store.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -20,7 +27,9 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: sorvane [--init-store | --run-list NAME [--wait] | --run-batch NAME [--wait] | --where | --help]\n"
+    "       sorvane (--run-list NAME | --run-batch NAME) --dry-run [--summary] [--wait]\n"
     "       sorvane --import-access FILE [--map WINDOWS_PREFIX=FOLDER ...] [--into-existing]\n"
+    "       sorvane --history | --undo [RUN] [--wait] | --keep-runs N\n"
     "\n"
     "Without arguments sorvane opens its window. With one of these it runs headless:\n"
     "\n"
@@ -35,6 +44,13 @@ constexpr const char* kHelp =
     "  --run-batch NAME  run every list that the stored batch NAME marks, top to bottom, exactly\n"
     "                    as choosing the batch in the batch window and pressing its update\n"
     "                    button would\n"
+    "  --dry-run         with --run-list or --run-batch: collect and match exactly as the run\n"
+    "                    would, change nothing, and print a unified diff of every page that\n"
+    "                    would change (decoded from code page 932; a byte that is not code\n"
+    "                    page 932 and a control character show as \\xNN, CR and LF as \"␍\" and\n"
+    "                    \"␊\"; where CRs become CR LF, every line of the page shows its line\n"
+    "                    end), then a summary; the exit status is the one the run would give\n"
+    "  --summary         with --dry-run, print only the summary\n"
     "  --wait            when another run or update of this program folder is going on, wait\n"
     "                    for it to end instead of refusing at once\n"
     "  --import-access FILE\n"
@@ -50,6 +66,13 @@ constexpr const char* kHelp =
     "                    no prefix matches is named and imported with its \"\\\" turned to \"/\"\n"
     "  --into-existing   with --import-access, add to the existing store instead; lists and\n"
     "                    batches whose names it has already are named and left out\n"
+    "  --history         list the runs kept in the history, newest first: each run and each\n"
+    "                    update of the windows keeps the old content of every page it replaced\n"
+    "  --undo [RUN]      put back the old content of every page of run RUN (the newest when\n"
+    "                    none is given) whose content is still what the run gave it; pages\n"
+    "                    changed since are named and left alone; the undo is a run of its own\n"
+    "  --keep-runs N     keep the last N runs in the history (20 until set; remembered); may\n"
+    "                    go with --run-list or --run-batch\n"
     "  --where           print the folder that holds data.mdb, data.ini and the scratch files\n"
     "  --help            show this text\n"
     "\n"
@@ -66,14 +89,16 @@ constexpr const char* kHelp =
     "     unreadable); an import that fails leaves the store as it was\n"
     "  3  the runs completed but some files or folders could not be handled; they are\n"
     "     named on standard error and were left as they were; or an import named paths\n"
-    "     that no --map prefix matched or rows that it left out\n";
+    "     that no --map prefix matched or rows that it left out; or an undo named pages\n"
+    "     changed since the run, or pages it could not put back\n";
 
 /// The fields of the main window that a run reads, as the command line keeps them.
 class HeadlessWindow {
 public:
     HeadlessWindow(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
-                   std::ostream& out, std::ostream& err)
-        : store_(store), programFolder_(programFolder), held_(held), catalog_(store), sink_(out, err), err_(err) {}
+                   std::ostream& out, std::ostream& err, DryRun* dryRun)
+        : store_(store), programFolder_(programFolder), held_(held), catalog_(store), sink_(out, err), err_(err),
+          dryRun_(dryRun) {}
 
     enum class Pick { Loaded, NoSuchList, ContentUnreadable };
 
@@ -95,8 +120,13 @@ public:
         return Pick::Loaded;
     }
 
+    /// Runs record the old contents they replace into `history`.
+    void recordInto(store::HistoryRecorder* history) { history_ = history; }
+
     bool renewal() {
-        ReplacementRun run(store_, programFolder_, held_, sink_);
+        if (dryRun_)
+            return dryRun_->look(store_, programFolder_, settings_, sink_);
+        ReplacementRun run(store_, programFolder_, held_, sink_, history_);
         return run.renewal(settings_);
     }
 
@@ -109,19 +139,40 @@ private:
     ListCatalog catalog_;
     ConsoleRunSink sink_;
     std::ostream& err_;
+    DryRun* dryRun_;
+    store::HistoryRecorder* history_ = nullptr;
     ListSettings settings_;
 };
 
-int finished(bool refused, const HeadlessWindow& window, std::ostream& out) {
-    out << "更新終了！！\n";
+/// Starts the history of a run (none for a dry run); false, said on `err`, when it cannot be kept.
+bool startHistory(std::optional<store::HistoryRecorder>& history, store::Store& store,
+                  const store::ProgramFolder& programFolder, std::string_view kind, const std::string& name,
+                  const DryRun* dryRun, std::ostream& err) {
+    if (dryRun)
+        return true;
+    auto started = store::HistoryRecorder::start(programFolder, kind, name, store::runsToKeep(store));
+    if (auto* error = std::get_if<store::FileError>(&started)) {
+        err << "sorvane: nothing was changed: cannot write the history folder " << escapedForTerminal(error->path)
+            << ": " << error->cause() << "\n";
+        return false;
+    }
+    history.emplace(std::move(std::get<store::HistoryRecorder>(started)));
+    return true;
+}
+
+int finished(bool refused, const HeadlessWindow& window, const DryRun* dryRun, std::ostream& out) {
+    if (dryRun)
+        dryRun->printSummary();
+    else
+        out << "更新終了！！\n";
     if (refused)
         return kExitRefused;
     return window.hadProblems() ? kExitIncomplete : kExitDone;
 }
 
 int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-            const store::ProgramFolderLock& held, std::ostream& out, std::ostream& err) {
-    HeadlessWindow window(store, programFolder, held, out, err);
+            const store::ProgramFolderLock& held, DryRun* dryRun, std::ostream& out, std::ostream& err) {
+    HeadlessWindow window(store, programFolder, held, out, err, dryRun);
     switch (window.pick(name)) {
     case HeadlessWindow::Pick::NoSuchList:
         err << "sorvane: there is no update list named \"" << escapedForTerminal(name) << "\"\n";
@@ -131,13 +182,17 @@ int runList(store::Store& store, const std::string& name, const store::ProgramFo
     case HeadlessWindow::Pick::Loaded:
         break;
     }
+    std::optional<store::HistoryRecorder> history;
+    if (!startHistory(history, store, programFolder, store::kRunOfList, name, dryRun, err))
+        return kExitUsage;
+    window.recordInto(history ? &*history : nullptr);
     if (!window.renewal())
         return kExitRefused;
-    return finished(false, window, out);
+    return finished(false, window, dryRun, out);
 }
 
 int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-             const store::ProgramFolderLock& held, std::ostream& out, std::ostream& err) {
+             const store::ProgramFolderLock& held, DryRun* dryRun, std::ostream& out, std::ostream& err) {
     BatchCatalog batches(store);
     auto names = batches.batchNames();
     if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -146,7 +201,11 @@ int runBatch(store::Store& store, const std::string& name, const store::ProgramF
     }
     std::vector<ListEntry> rows = batches.lists();
     std::vector<bool> marked = markedRows(rows, batches.members(name));
-    HeadlessWindow window(store, programFolder, held, out, err);
+    HeadlessWindow window(store, programFolder, held, out, err, dryRun);
+    std::optional<store::HistoryRecorder> history;
+    if (!startHistory(history, store, programFolder, store::kRunOfBatch, name, dryRun, err))
+        return kExitUsage;
+    window.recordInto(history ? &*history : nullptr);
     bool refused = false;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         if (!marked[row])
@@ -162,7 +221,16 @@ int runBatch(store::Store& store, const std::string& name, const store::ProgramF
             break;
         }
     }
-    return finished(refused, window, out);
+    return finished(refused, window, dryRun, out);
+}
+
+/// `text` as a whole number of 1 or more.
+std::optional<std::uint64_t> positiveNumber(const std::string& text) {
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number == 0)
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -181,7 +249,30 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         const bool waiting = wait != words.end();
         if (waiting)
             words.erase(wait);
-        if (words.size() != 2 || (words[0] != "--run-list" && words[0] != "--run-batch")) {
+        std::optional<DryRun> dryRun = takeDryRunOptions(words, out);
+        std::optional<std::size_t> keepRuns;
+        if (auto keep = std::find(words.begin(), words.end(), "--keep-runs"); keep != words.end()) {
+            keepRuns = positiveNumber(keep + 1 == words.end() ? std::string() : *(keep + 1));
+            if (!keepRuns) {
+                err << "sorvane: --keep-runs needs a number of runs, 1 or more\n";
+                return kExitUsage;
+            }
+            words.erase(keep, keep + 2);
+        }
+        if (words.size() == 1 && words[0] == "--history" && !keepRuns && !dryRun)
+            return printHistory(programFolder, out);
+        std::optional<std::uint64_t> undoing;
+        const bool undo = !words.empty() && words[0] == "--undo";
+        if (undo && words.size() == 2) {
+            undoing = positiveNumber(words[1]);
+            if (!undoing) {
+                err << "sorvane: --undo takes the number of a run (see sorvane --history)\n";
+                return kExitUsage;
+            }
+        }
+        const bool runs = words.size() == 2 && (words[0] == "--run-list" || words[0] == "--run-batch");
+        const bool onlyKeep = words.empty() && keepRuns && !dryRun;
+        if (!(runs || onlyKeep || (undo && words.size() <= 2 && !dryRun))) {
             err << "sorvane: unknown arguments; see sorvane --help\n";
             return kExitUsage;
         }
@@ -203,9 +294,17 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             return kExitUsage;
         }
         auto& store = std::get<store::Store>(opened);
+        if (keepRuns)
+            store::setRunsToKeep(store, *keepRuns);
+        if (onlyKeep) {
+            out << "the history keeps the last " << *keepRuns << " runs\n";
+            return kExitDone;
+        }
+        if (undo)
+            return undoCommand(programFolder, held, undoing, store::runsToKeep(store), out, err);
         if (words[0] == "--run-list")
-            return runList(store, words[1], programFolder, held, out, err);
-        return runBatch(store, words[1], programFolder, held, out, err);
+            return runList(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, out, err);
+        return runBatch(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, out, err);
     } catch (const store::StoreError& error) {
         err << "sorvane: " << error.what() << "\n";
         return kExitUsage;

@@ -74,6 +74,10 @@ void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
                  << " in the program folder " << escapedForTerminal(folder) << ": " << cause << "\n";
             break;
         }
+        case FileProblem::Kind::HistoryNotKept:
+            err_ << "not updated, " << path << ": cannot keep its old content in the history folder "
+                 << escapedForTerminal(problem.scratch) << ": " << cause << "\n";
+            break;
         case FileProblem::Kind::NotSurelyOnDisk:
             err_ << "updated, but the file system did not confirm it on disk: " << path << ": " << cause << "\n";
             break;

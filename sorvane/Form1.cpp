@@ -3,8 +3,11 @@
 #include "ContentFile.h"
 #include "Form3.h"
 #include "Form4.h"
+#include "HistoryWindow.h"
 #include "ListLoading.h"
+#include "PreviewWindow.h"
 #include "ReplacementRun.h"
+#include "WindowRunRecording.h"
 #include "WindowRunSink.h"
 
 #include "platform/Controls.h"
@@ -45,7 +48,8 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Sorvane Ver1.01"));
     setFont(gothicFont(9));
-    setFixedSize(platform::px(9015), platform::px(4815));
+    // Wider than the original window by the 確認 button beside 更新.
+    setFixedSize(platform::px(9930), platform::px(4815));
 
     Label1[5] = label(this, "Label1(5)", QStringLiteral("更新リスト"), twipsRect(120, 90, 975, 255));
     Combo1 = place(this, "Combo1", twipsRect(120, 360, 3195, 360), new platform::DropDownList);
@@ -79,9 +83,13 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     Command5 = button(this, "Command5", QStringLiteral("一括更新"), twipsRect(6960, 4320, 975, 375));
     Command2 = button(this, "Command2", QStringLiteral("更新"), twipsRect(8040, 4200, 855, 495));
     Command2->setFont(gothicFont(12, true));
+    Command8 = button(this, "Command8", QStringLiteral("確認"), twipsRect(8955, 4200, 855, 495));
+    Command8->setFont(gothicFont(12));
+    // Above 確認, in the column that it opened beside the fields.
+    Command9 = button(this, "Command9", QStringLiteral("履歴"), twipsRect(8955, 3735, 855, 375));
 
-    QWidget* order[] = {Combo1, Command1,     Command4, Combo2,   MSFlexGrid1, Text1,    Command3,
-                        Text3,  RichTextBox1, Text2,    Command5, Command2,    Command6, Command7};
+    QWidget* order[] = {Combo1,       Command1, Command4, Combo2,   MSFlexGrid1, Text1,    Command3, Text3,
+                        RichTextBox1, Text2,    Command5, Command2, Command6,    Command7, Command8, Command9};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -96,6 +104,8 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     connect(Command5, &QPushButton::clicked, this, [this] { guard_.run([this] { Command5_Click(); }); });
     connect(Command6, &QPushButton::clicked, this, [this] { guard_.run([this] { Command6_Click(); }); });
     connect(Command7, &QPushButton::clicked, this, [this] { guard_.run([this] { Command7_Click(); }); });
+    connect(Command8, &QPushButton::clicked, this, [this] { guard_.run([this] { Command8_Click(); }); });
+    connect(Command9, &QPushButton::clicked, this, [this] { guard_.run([this] { Command9_Click(); }); });
 
     guard_.run([this] { Form_Load(); });
 }
@@ -103,6 +113,8 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
 Form1::~Form1() {
     delete nameDialog_;
     delete batchWindow_;
+    delete previewWindow_;
+    delete historyWindow_;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -124,6 +136,10 @@ void Form1::closeEvent(QCloseEvent* event) {
         nameDialog_->close();
     if (batchWindow_)
         batchWindow_->close();
+    if (previewWindow_)
+        previewWindow_->close();
+    if (historyWindow_)
+        historyWindow_->close();
     event->accept();
 }
 
@@ -235,12 +251,40 @@ void Form1::Command4_Click() {
 }
 
 void Form1::Command2_Click() {
+    runUpdate();
+}
+
+void Form1::runUpdate() {
     auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, kTitle);
-    if (held && renewal(*held, this))
+    if (!held)
+        return;
+    auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, store::kRunOfList, selectedList());
+    if (!history)
+        return;
+    const bool done = renewal(*held, *history, this);
+    history->finish();
+    if (done)
         dialogs_.message(this, QStringLiteral("更新終了！！"), kTitle);
 }
 
-bool Form1::renewal(const store::ProgramFolderLock& held, QWidget* messagesAbove) {
+void Form1::Command8_Click() {
+    auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, kTitle);
+    if (!held)
+        return;
+    delete previewWindow_;
+    previewWindow_ = new PreviewWindow(*this, store_, dialogs_, programFolder_, shownSettings(), RichTextBox1->font());
+    previewWindow_->show();
+    setEnabled(false);
+    running_ = true;
+    struct Finished {
+        bool& running;
+        ~Finished() { running = false; }
+    } finished{running_};
+    if (!previewWindow_->look(*held))
+        previewWindow_->close();
+}
+
+ListSettings Form1::shownSettings() const {
     ListSettings settings;
     settings.startCode = Text1->text().toStdString();
     settings.endCode = Text2->text().toStdString();
@@ -253,15 +297,26 @@ bool Form1::renewal(const store::ProgramFolderLock& held, QWidget* messagesAbove
     for (int row = 1; row < MSFlexGrid1->Rows(); ++row)
         settings.folderRows.push_back(
             {MSFlexGrid1->TextMatrix(row, 0).toStdString(), MSFlexGrid1->TextMatrix(row, 1).toStdString()});
+    return settings;
+}
 
+bool Form1::renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove) {
+    const ListSettings settings = shownSettings();
     WindowRunSink sink(messagesAbove, ProgressBar1, dialogs_);
-    ReplacementRun run(store_, programFolder_, held, sink);
+    ReplacementRun run(store_, programFolder_, held, sink, &history);
     running_ = true;
     struct Finished {
         bool& running;
         ~Finished() { running = false; }
     } finished{running_};
     return run.renewal(settings);
+}
+
+void Form1::Command9_Click() {
+    delete historyWindow_;
+    historyWindow_ = new HistoryWindow(*this, store_, dialogs_, programFolder_);
+    historyWindow_->show();
+    setEnabled(false);
 }
 
 void Form1::Command5_Click() {

@@ -2,6 +2,7 @@
 
 #include "ContentFile.h"
 #include "ListCatalog.h"
+#include "ListSettings.h"
 
 #include "platform/Dialogs.h"
 #include "platform/DropDownList.h"
@@ -10,6 +11,7 @@
 #include "platform/RichTextBox.h"
 
 #include "store/FileError.h"
+#include "store/HistoryRecorder.h"
 #include "store/ProgramFolder.h"
 #include "store/ProgramFolderLock.h"
 #include "store/Store.h"
@@ -26,6 +28,8 @@ namespace sorvane {
 
 class Form3;
 class Form4;
+class HistoryWindow;
+class PreviewWindow;
 
 /// The main window: the update lists, their fields, the folder grid and the update.
 class Form1 : public QWidget {
@@ -35,8 +39,11 @@ public:
 
     void listset();
     void textset();
-    /// Runs the update of the fields; the run's messages show above `messagesAbove`.
-    bool renewal(const store::ProgramFolderLock& held, QWidget* messagesAbove);
+    /// Runs the update of the fields, recording it into `history`; the run's messages show above
+    /// `messagesAbove`.
+    bool renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove);
+    /// What 更新 does: holds the program folder, runs the update, says when it is done.
+    void runUpdate();
     void gridset();
     void celset(int row);
 
@@ -60,6 +67,8 @@ public:
     QProgressBar* ProgressBar1;          ///< the run's progress
     QPushButton* Command5;               ///< 一括更新: opens the batch window
     QPushButton* Command2;               ///< 更新: runs the update
+    QPushButton* Command8;               ///< 確認: shows what the update would change
+    QPushButton* Command9;               ///< 履歴: opens the history window
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,9 +86,13 @@ private:
     void Command5_Click();
     void Command6_Click();
     void Command7_Click();
+    void Command8_Click();
+    void Command9_Click();
 
     void showContent(const ContentLoad& load);
     std::string selectedList() const { return Combo1->text().toStdString(); }
+    /// The list as the fields show it, which is what an update runs on.
+    ListSettings shownSettings() const;
 
     store::Store& store_;
     platform::Dialogs& dialogs_;
@@ -97,6 +110,8 @@ private:
     } loadedContent_;
     QPointer<Form3> nameDialog_;
     QPointer<Form4> batchWindow_;
+    QPointer<PreviewWindow> previewWindow_;
+    QPointer<HistoryWindow> historyWindow_;
 };
 
 } // namespace sorvane

@@ -1,6 +1,7 @@
 #include "Form4.h"
 
 #include "Form1.h"
+#include "WindowRunRecording.h"
 #include "WindowRunSink.h"
 
 #include "platform/Controls.h"
@@ -22,7 +23,7 @@ const QString kTitle = messageTitle();
 
 Form4::Form4(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
              const store::ProgramFolder& programFolder)
-    : mainWindow_(mainWindow), dialogs_(dialogs), programFolder_(programFolder), catalog_(store),
+    : mainWindow_(mainWindow), store_(store), dialogs_(dialogs), programFolder_(programFolder), catalog_(store),
       guard_(this, dialogs, kTitle) {
     setObjectName(QStringLiteral("Form4"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -144,6 +145,10 @@ void Form4::Command2_Click() {
     auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, kTitle);
     if (!held)
         return;
+    // The lists of the batch make one run of the history, taken back as one.
+    auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, store::kRunOfBatch, batchName());
+    if (!history)
+        return;
     const int rows = MSFlexGrid1->Rows() - 1;
     for (int row = 1; row <= rows; ++row) {
         MSFlexGrid1->setRow(row);
@@ -155,8 +160,9 @@ void Form4::Command2_Click() {
         // the main window: that list must not run again in its place.
         if (!mainWindow_.Combo1->setText(MSFlexGrid1->Text()))
             continue;
-        mainWindow_.renewal(*held, this);
+        mainWindow_.renewal(*held, *history, this);
     }
+    history->finish();
     dialogs_.message(this, QStringLiteral("更新終了！！"), QString());
     finished_ = true;
     close();

@@ -52,6 +52,7 @@ private:
     std::string batchName() const { return Combo1->text().toStdString(); }
 
     Form1& mainWindow_;
+    store::Store& store_;
     platform::Dialogs& dialogs_;
     const store::ProgramFolder& programFolder_;
     BatchCatalog catalog_;

@@ -16,8 +16,8 @@ constexpr std::string_view kScratchNames[] = {"dam.dat", "dum.dat"};
 } // namespace
 
 PageReading::PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder,
-                         store::TemporaryNames& names)
-    : blocks_(blocks), names_(names) {
+                         store::TemporaryNames& names, store::HistoryRecorder* history)
+    : blocks_(blocks), names_(names), history_(history) {
     for (auto name : kScratchNames) {
         struct stat status {};
         if (stat(programFolder.file(name).c_str(), &status) == 0)
@@ -67,8 +67,13 @@ PageOutcome PageReading::read(const std::string& path) {
             return outcome;
         }
         auto& replacement = std::get<store::FileReplacement>(begun);
-        if (toBeReplaced(path, rewriteBlocks(reader, blocks_, replacement.writer()), reader.error(), outcome.problem))
-            outcome.replacement.emplace(std::move(replacement));
+        if (!toBeReplaced(path, rewriteBlocks(reader, blocks_, replacement.writer()), reader.error(), outcome.problem))
+            return outcome;
+        auto kept = keepOld(*opened, outcome.problem);
+        if (!kept)
+            return outcome;
+        outcome.kept = std::move(*kept);
+        outcome.replacement.emplace(std::move(replacement));
     } catch (const std::bad_alloc&) {
         // The page is left as it was (its replacement was never put in place); the rest go on.
         outcome.replacement.reset();
@@ -76,6 +81,18 @@ PageOutcome PageReading::read(const std::string& path) {
         outcome.problem.emplace(FileProblem::Kind::FileNotReplaced, path, ENOMEM);
     }
     return outcome;
+}
+
+std::optional<std::string> PageReading::keepOld(const OpenedPage& page, std::optional<FileProblem>& problem,
+                                                store::HistoryRecorder::Keeping keeping) {
+    if (!history_)
+        return std::string();
+    auto kept = history_->keepOld(page.pinned, page.reader.fd(), keeping);
+    if (auto* error = std::get_if<store::FileError>(&kept)) {
+        problem.emplace(FileProblem::Kind::HistoryNotKept, page.pinned.path, error->error, history_->folder());
+        return std::nullopt;
+    }
+    return std::get<std::string>(kept);
 }
 
 bool toBeReplaced(const std::string& path, BlockRewriteResult result, int readError,

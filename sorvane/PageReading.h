@@ -4,6 +4,7 @@
 #include "RunSink.h"
 
 #include "store/FileReplacement.h"
+#include "store/HistoryRecorder.h"
 #include "store/LineReader.h"
 #include "store/PinnedFile.h"
 #include "store/ProgramFolder.h"
@@ -29,6 +30,8 @@ struct PageOutcome {
     std::optional<FileProblem> problem;
     /// Its new content, written and waiting to be put in place.
     std::optional<store::FileReplacement> replacement;
+    /// Where the history keeps the old content of a page with a replacement.
+    std::string kept;
     /// A page with blocks whose folder takes no new file: it can only be written over in place,
     /// which the run does itself. The reader stands at the page's beginning.
     std::optional<OpenedPage> inPlace;
@@ -38,7 +41,9 @@ struct PageOutcome {
 /// folder descriptors.
 class PageReading {
 public:
-    PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names);
+    /// Old contents of the pages rewritten go to `history`, where there is one.
+    PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
+                store::HistoryRecorder* history);
 
     /// Most pages are looked through once and left alone unless they hold a block; those that do
     /// are rewritten straight into their replacement.
@@ -50,6 +55,12 @@ public:
 
     const Blocks& blocks() const { return blocks_; }
 
+    /// Keeps the old content of `page` in the history, where there is one; gives its name there
+    /// (empty without a history), or nothing with `problem` saying why it could not be kept.
+    std::optional<std::string> keepOld(
+        const OpenedPage& page, std::optional<FileProblem>& problem,
+        store::HistoryRecorder::Keeping keeping = store::HistoryRecorder::Keeping::LinkWherePossible);
+
 private:
     struct FileIdentity {
         dev_t device = 0;
@@ -59,6 +70,7 @@ private:
 
     const Blocks& blocks_;
     store::TemporaryNames& names_;
+    store::HistoryRecorder* history_;
     std::vector<FileIdentity> scratchFiles_;
     store::FolderOpener folders_;
 };

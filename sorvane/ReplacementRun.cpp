@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace sorvane {
 
@@ -50,14 +51,21 @@ private:
 class PagePlacing {
 public:
     PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems,
-                store::TemporaryNames& names)
-        : reading_(reading), copyScratch_(std::move(copyScratch)), problems_(problems), names_(names) {}
+                store::TemporaryNames& names, const std::vector<std::string>& pages, store::HistoryRecorder* history)
+        : reading_(reading), copyScratch_(std::move(copyScratch)), problems_(problems), names_(names), pages_(pages),
+          history_(history) {
+        if (history_)
+            replacements_.recordInto(*history_);
+    }
 
     void place(std::size_t page, PageOutcome outcome) {
         if (outcome.problem)
             problems_.add(page, std::move(*outcome.problem));
-        if (outcome.replacement)
+        if (outcome.replacement) {
+            if (history_)
+                history_->record(pages_[page], outcome.kept, outcome.replacement->writer().fingerprint());
             addFailures(replacements_.add(page, std::move(*outcome.replacement)));
+        }
         if (outcome.inPlace) {
             // Pages are put in place in their order, so the group before this page goes first.
             addFailures(replacements_.finish());
@@ -97,8 +105,12 @@ private:
                 scratchUnwritable(page, pinned.path, failure->error);
                 return;
             }
+            // Decided before the old content is kept: a page written over in place keeps only a copy.
+            if (placement == Placement::Replaced && store::writableOnlyInPlace(pinned))
+                placement = Placement::InPlace;
             std::optional<FileProblem> problem;
-            if (!toBeReplaced(pinned.path, result, reader.error(), problem)) {
+            if (!toBeReplaced(pinned.path, result, reader.error(), problem) ||
+                !keptInHistory(opened, copy, placement, problem)) {
                 if (problem)
                     problems_.add(page, std::move(*problem));
                 return;
@@ -106,11 +118,7 @@ private:
             std::optional<store::FileError> failure;
             if (placement == Placement::Replaced) {
                 failure = store::copyOver(copyScratch_, pinned, reader.fd(), names_);
-                if (failure && failure->path != copyScratch_ && failure->error == EACCES &&
-                    store::writableOnlyInPlace(pinned))
-                    placement = Placement::InPlace;
-            }
-            if (placement == Placement::InPlace) {
+            } else {
                 failure = store::updateInPlace(copyScratch_, pinned);
                 if (!failure)
                     inPlace_.push_back(pinned.path);
@@ -126,14 +134,40 @@ private:
         }
     }
 
+    /// Keeps the old content of a page about to get the content written by `copy`, with its
+    /// record, durably in the history (where there is one).
+    bool keptInHistory(const OpenedPage& opened, const store::LineWriter& copy, Placement placement,
+                       std::optional<FileProblem>& problem) {
+        auto kept = reading_.keepOld(opened, problem,
+                                     placement == Placement::InPlace ? store::HistoryRecorder::Keeping::Copy
+                                                                     : store::HistoryRecorder::Keeping::LinkWherePossible);
+        if (!kept)
+            return false;
+        if (!history_)
+            return true;
+        history_->record(opened.pinned.path, *kept, copy.fingerprint());
+        int error = history_->writeRecords();
+        if (error == 0 && syncfs(history_->fileSystemFd()) != 0)
+            error = errno;
+        if (error != 0)
+            problem.emplace(FileProblem::Kind::HistoryNotKept, opened.pinned.path, error, history_->folder());
+        return error == 0;
+    }
+
     void scratchUnwritable(std::size_t page, const std::string& path, int error) {
         problems_.add(page, {FileProblem::Kind::CopyScratchUnwritable, path, error, copyScratch_});
     }
 
     void addFailures(std::vector<store::DurableReplacements::Failure> failures) {
         for (auto& failure : failures) {
-            auto kind = failure.renamed ? FileProblem::Kind::NotSurelyOnDisk : FileProblem::Kind::FileNotReplaced;
-            problems_.add(failure.tag, {kind, failure.error.path, failure.error.error});
+            const std::string& path = pages_[failure.tag];
+            if (failure.renamed)
+                problems_.add(failure.tag, {FileProblem::Kind::NotSurelyOnDisk, path, failure.error.error});
+            else if (failure.error.path != path)
+                problems_.add(failure.tag,
+                              {FileProblem::Kind::HistoryNotKept, path, failure.error.error, failure.error.path});
+            else
+                problems_.add(failure.tag, {FileProblem::Kind::FileNotReplaced, path, failure.error.error});
         }
     }
 
@@ -141,6 +175,8 @@ private:
     std::string copyScratch_;
     ProblemsInOrder& problems_;
     store::TemporaryNames& names_;
+    const std::vector<std::string>& pages_;
+    store::HistoryRecorder* history_;
     store::DurableReplacements replacements_;
     std::vector<std::string> inPlace_;
 };
@@ -148,8 +184,8 @@ private:
 } // namespace
 
 ReplacementRun::ReplacementRun(store::Store& store, const store::ProgramFolder& programFolder,
-                               const store::ProgramFolderLock&, RunSink& sink)
-    : store_(store), programFolder_(programFolder), sink_(sink), temporaryNames_(programFolder) {}
+                               const store::ProgramFolderLock&, RunSink& sink, store::HistoryRecorder* history)
+    : store_(store), programFolder_(programFolder), sink_(sink), history_(history), temporaryNames_(programFolder) {}
 
 bool ReplacementRun::renewal(const ListSettings& settings) {
     store_.Execute("DELETE FROM データ ;");
@@ -186,14 +222,14 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     ProblemsInOrder problems;
     for (FileProblem& problem : folderProblems)
         problems.add(0, std::move(problem));
-    PageReading mainReading(*blocks, programFolder_, temporaryNames_);
-    PagePlacing placing(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_);
+    PageReading mainReading(*blocks, programFolder_, temporaryNames_, history_);
+    PagePlacing placing(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_, pages, history_);
     const std::size_t last = pages.size() - 1;
     {
         // One thread reads and rewrites the pages while this one puts them in place and reports.
         BoundedQueue<PageOutcome> outcomes(kPagesAhead);
         std::jthread reader([&] {
-            PageReading reading(*blocks, programFolder_, temporaryNames_);
+            PageReading reading(*blocks, programFolder_, temporaryNames_, history_);
             for (std::size_t page = 0; page < last; ++page) {
                 if (!outcomes.push(reading.read(pages[page])))
                     break;

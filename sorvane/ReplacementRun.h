@@ -4,6 +4,7 @@
 #include "RunPreparation.h"
 #include "RunSink.h"
 
+#include "store/HistoryRecorder.h"
 #include "store/ProgramFolder.h"
 #include "store/ProgramFolderLock.h"
 #include "store/Store.h"
@@ -16,8 +17,9 @@ namespace sorvane {
 class ReplacementRun {
 public:
     /// The run works in `programFolder`, which the caller holds (`lock`) for the run's whole length.
+    /// The old content of every page it replaces goes to `history`, where there is one.
     ReplacementRun(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& lock,
-                   RunSink& sink);
+                   RunSink& sink, store::HistoryRecorder* history = nullptr);
 
     /// Runs the update for `settings`. True when every collected file has been handled (those
     /// that could not be are reported to the sink); false when the run refused with a message
@@ -28,6 +30,7 @@ private:
     store::Store& store_;
     const store::ProgramFolder& programFolder_;
     RunSink& sink_;
+    store::HistoryRecorder* history_;
     store::TemporaryNames temporaryNames_;
 };
 

@@ -17,7 +17,8 @@ struct FileProblem {
         LinkNotFollowed,      ///< a symbolic link: what it points to is not the run's to change
         Unterminated,         ///< a start code without an end code after it: the file was left as it was
         CopyScratchUnwritable, ///< the scratch file for the last file's copy could not be written
-        NotSurelyOnDisk        ///< replaced, but its file system did not confirm the change on disk
+        NotSurelyOnDisk,       ///< replaced, but its file system did not confirm the change on disk
+        HistoryNotKept         ///< its old content could not be kept in the history (`scratch`), so it was left
     };
     FileProblem(Kind kind, std::string path, int error = 0, std::string scratch = {})
         : kind(kind), path(std::move(path)), error(error), scratch(std::move(scratch)) {}
@@ -25,7 +26,7 @@ struct FileProblem {
     Kind kind;
     std::string path;
     int error;           ///< the system's error number (or store::kFileSwapped), where there is one
-    std::string scratch; ///< the scratch file concerned (CopyScratchUnwritable)
+    std::string scratch; ///< the scratch file (CopyScratchUnwritable) or history folder (HistoryNotKept) concerned
 };
 
 /// Where a run sends what a person should see: its messages, its progress, and at the end the

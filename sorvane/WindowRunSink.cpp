@@ -25,29 +25,6 @@ QString shownPath(const std::string& path) {
     return QString::fromStdString(store::displayPath(path));
 }
 
-QString reason(const FileProblem& problem) {
-    switch (problem.kind) {
-    case FileProblem::Kind::FolderUnreadable:
-        return QStringLiteral("フォルダを読めません（%1）").arg(cause(problem.error));
-    case FileProblem::Kind::FileUnreadable:
-        return QStringLiteral("読み込めません（%1）").arg(cause(problem.error));
-    case FileProblem::Kind::FileNotReplaced:
-        return QStringLiteral("書き込めません（%1）").arg(cause(problem.error));
-    case FileProblem::Kind::Unterminated:
-        return QStringLiteral("更新開始コードの後に更新終了コードがありません");
-    case FileProblem::Kind::FolderNotAbsolute:
-        return QStringLiteral("フォルダの指定が「/」で始まっていないため、使いませんでした");
-    case FileProblem::Kind::LinkNotFollowed:
-        return QStringLiteral("シンボリックリンクのため、たどりませんでした");
-    case FileProblem::Kind::CopyScratchUnwritable:
-        return QStringLiteral("作業ファイル %1 に書き込めません（%2）")
-            .arg(shownPath(problem.scratch), cause(problem.error));
-    case FileProblem::Kind::NotSurelyOnDisk:
-        return QStringLiteral("書き換えましたが、ディスクへの書き込みを確かめられませんでした（%1）").arg(cause(problem.error));
-    }
-    return QString();
-}
-
 } // namespace
 
 WindowRunSink::WindowRunSink(QWidget* window, QProgressBar* bar, platform::Dialogs& dialogs)
@@ -70,6 +47,32 @@ void WindowRunSink::contentFileMissing(const std::string& path) {
     dialogs_.message(window_,
                      contentFileMissingMessage(shownPath(path)) + QStringLiteral("\nどのファイルも更新していません。"),
                      messageTitle());
+}
+
+QString problemReason(const FileProblem& problem) {
+    switch (problem.kind) {
+    case FileProblem::Kind::FolderUnreadable:
+        return QStringLiteral("フォルダを読めません（%1）").arg(cause(problem.error));
+    case FileProblem::Kind::FileUnreadable:
+        return QStringLiteral("読み込めません（%1）").arg(cause(problem.error));
+    case FileProblem::Kind::FileNotReplaced:
+        return QStringLiteral("書き込めません（%1）").arg(cause(problem.error));
+    case FileProblem::Kind::Unterminated:
+        return QStringLiteral("更新開始コードの後に更新終了コードがありません");
+    case FileProblem::Kind::FolderNotAbsolute:
+        return QStringLiteral("フォルダの指定が「/」で始まっていないため、使いませんでした");
+    case FileProblem::Kind::LinkNotFollowed:
+        return QStringLiteral("シンボリックリンクのため、たどりませんでした");
+    case FileProblem::Kind::CopyScratchUnwritable:
+        return QStringLiteral("作業ファイル %1 に書き込めません（%2）")
+            .arg(shownPath(problem.scratch), cause(problem.error));
+    case FileProblem::Kind::HistoryNotKept:
+        return QStringLiteral("元の内容を履歴フォルダ %1 に保存できません（%2）")
+            .arg(shownPath(problem.scratch), cause(problem.error));
+    case FileProblem::Kind::NotSurelyOnDisk:
+        return QStringLiteral("書き換えましたが、ディスクへの書き込みを確かめられませんでした（%1）").arg(cause(problem.error));
+    }
+    return QString();
 }
 
 QString messageTitle() {
@@ -130,7 +133,7 @@ void WindowRunSink::problems(const std::vector<FileProblem>& problems) {
             text += QStringLiteral("\nほか %1 件").arg(problems.size() - kProblemsShown);
             break;
         }
-        text += QStringLiteral("\n%1\n　%2").arg(shownPath(problem.path), reason(problem));
+        text += QStringLiteral("\n%1\n　%2").arg(shownPath(problem.path), problemReason(problem));
     }
     dialogs_.message(window_, text, messageTitle());
 }

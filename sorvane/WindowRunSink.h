@@ -36,6 +36,9 @@ private:
 /// The title of Sorvane's messages, as the windows show it.
 QString messageTitle();
 
+/// Why a run could not handle a file or folder, as the windows say it.
+QString problemReason(const FileProblem& problem);
+
 /// What the window says of a list's content file that is missing.
 QString contentFileMissingMessage(const QString& path);
 

@@ -6,6 +6,12 @@
 
 namespace store {
 
+void DurableReplacements::recordInto(HistoryRecorder& history) {
+    history_ = &history;
+    if (!fileSystems_.contains(history.device()))
+        fileSystems_.emplace(history.device(), FileHandle(::dup(history.fileSystemFd())));
+}
+
 std::vector<DurableReplacements::Failure> DurableReplacements::add(std::size_t tag, FileReplacement replacement) {
     std::vector<Failure> failures;
     const dev_t device = replacement.original().status.st_dev;
@@ -48,6 +54,15 @@ void DurableReplacements::putGroupInPlace(std::vector<Failure>& failures) {
         }
         devices.insert(waiting.replacement.original().status.st_dev);
         written.push_back(std::move(waiting));
+    }
+    if (history_ && !written.empty()) {
+        devices.insert(history_->device());
+        if (int error = history_->writeRecords()) {
+            // Without their records the replacements could not be taken back: none is made.
+            for (Waiting& waiting : written)
+                failures.push_back({waiting.tag, FileError{history_->folder(), error}});
+            written.clear();
+        }
     }
     std::map<dev_t, int> unsynced;
     for (dev_t device : devices) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileReplacement.h"
+#include "HistoryRecorder.h"
 
 #include <sys/types.h>
 
@@ -30,6 +31,10 @@ public:
 
     explicit DurableReplacements(std::size_t groupSize = kGroupSize) : groupSize_(groupSize) {}
 
+    /// Makes the records of `history` durable with each group, before the group's renames: a
+    /// page is never replaced without its old content and record safe in the history.
+    void recordInto(HistoryRecorder& history);
+
     /// Takes a replacement whose content is written; once the group is full it is put in place.
     /// Gives the failures of that.
     std::vector<Failure> add(std::size_t tag, FileReplacement replacement);
@@ -57,6 +62,7 @@ private:
     std::vector<Waiting> waiting_;
     std::vector<Renamed> renamedSinceSync_;
     std::map<dev_t, FileHandle> fileSystems_; // a descriptor on each file system touched, for syncfs
+    HistoryRecorder* history_ = nullptr;
 };
 
 } // namespace store

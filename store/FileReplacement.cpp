@@ -36,18 +36,6 @@ std::variant<FileHandle, FileError> createNewFile(const PinnedFile& original, Te
     return FileError{original.path, EEXIST};
 }
 
-/// Gives the new file the old one's owner, attributes and permission bits, in that order: a change
-/// of owner clears set-user-ID bits, and setting an access control list rewrites the group bits.
-int carryAttributes(const struct stat& old, int originalFd, int newFd) {
-    if (old.st_uid != geteuid() || old.st_gid != getegid())
-        (void)!fchown(newFd, old.st_uid, old.st_gid); // keeps the owner where we may
-    if (int error = copyExtendedAttributes(originalFd, newFd))
-        return error;
-    if (fchmod(newFd, old.st_mode & 07777) != 0)
-        return errno;
-    return 0;
-}
-
 /// Makes the entries of the folder open as `folder` (an O_PATH descriptor) durable; where the
 /// folder cannot be opened for that, by syncing the file system of `fileInIt`.
 int syncFolder(const FileHandle& folder, const FileHandle& fileInIt) {
@@ -59,7 +47,25 @@ int syncFolder(const FileHandle& folder, const FileHandle& fileInIt) {
 
 } // namespace
 
+int carryFileAttributes(const struct stat& old, int originalFd, int newFd) {
+    // In this order: a change of owner clears set-user-ID bits, and setting an access control
+    // list rewrites the group bits.
+    if (old.st_uid != geteuid() || old.st_gid != getegid())
+        (void)!fchown(newFd, old.st_uid, old.st_gid); // keeps the owner where we may
+    if (int error = copyExtendedAttributes(originalFd, newFd))
+        return error;
+    if (fchmod(newFd, old.st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
 std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile& original, int originalFd,
+                                                                TemporaryNames& names) {
+    return begin(original, originalFd, original.status, names);
+}
+
+std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile& original, int attributesFd,
+                                                                const struct stat& attributes,
                                                                 TemporaryNames& names) {
     if (faccessat(original.folder->fd(), original.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return FileError{original.path, errno};
@@ -68,7 +74,7 @@ std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile
     if (auto* error = std::get_if<FileError>(&created))
         return *error;
     auto& file = std::get<FileHandle>(created);
-    if (int error = carryAttributes(original.status, originalFd, file.fd())) {
+    if (int error = carryFileAttributes(attributes, attributesFd, file.fd())) {
         if (!linkedName.empty())
             unlinkat(original.folder->fd(), linkedName.c_str(), 0);
         return FileError{original.path, error};

@@ -23,6 +23,11 @@ public:
     static std::variant<FileReplacement, FileError> begin(const PinnedFile& original, int originalFd,
                                                           TemporaryNames& names);
 
+    /// As above, the new file taking its owner, mode and attributes from the file open as
+    /// `attributesFd` (with `attributes` its status) instead: a page put back from a kept copy.
+    static std::variant<FileReplacement, FileError> begin(const PinnedFile& original, int attributesFd,
+                                                          const struct stat& attributes, TemporaryNames& names);
+
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
     FileReplacement(const FileReplacement&) = delete;
@@ -54,6 +59,11 @@ private:
     std::optional<LineWriter> writer_;
     bool done_ = false;
 };
+
+/// Gives the file open as `newFd` the owner (where allowed), extended attributes (the access
+/// control list among them) and permission bits of the file open as `oldFd`, whose status is
+/// `old`; gives 0 or the error number.
+int carryFileAttributes(const struct stat& old, int oldFd, int newFd);
 
 /// Copies the whole of `source` over the pinned file `target` by a durable `FileReplacement`;
 /// `source` stays unchanged.

@@ -44,12 +44,19 @@ void LineWriter::append(std::string_view bytes) {
 }
 
 std::optional<FileError> LineWriter::flush() {
+    written_.add(buffer_);
     if (error_ == 0 && !buffer_.empty())
         error_ = writeAll(file_.fd(), buffer_);
     buffer_.clear();
     if (error_ != 0)
         return FileError{path_, error_};
     return std::nullopt;
+}
+
+ContentFingerprint LineWriter::fingerprint() const {
+    ContentFingerprint all = written_;
+    all.add(buffer_);
+    return all;
 }
 
 std::optional<FileError> LineWriter::close() {

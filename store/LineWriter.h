@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentFingerprint.h"
 #include "FileHandle.h"
 
 #include <optional>
@@ -42,6 +43,9 @@ public:
     /// Writes what is buffered and keeps the file open; gives the first failure, if any.
     std::optional<FileError> flush();
 
+    /// The fingerprint of everything written so far (what is still buffered included).
+    ContentFingerprint fingerprint() const;
+
     int fd() const { return file_.fd(); }
     const std::string& path() const { return path_; }
 
@@ -53,6 +57,7 @@ private:
     std::string buffer_;
     LineEnd lineEnd_ = LineEnd::CrLf;
     int error_ = 0;
+    ContentFingerprint written_; // of what has been handed to the system
 };
 
 } // namespace store

@@ -5,11 +5,17 @@
 #include "NumericText.h"
 
 #include "store/Cp932.h"
+#include "store/FileBytes.h"
 #include "store/FileReplacement.h"
+#include "store/HistoryWords.h"
 #include "store/LineReader.h"
 #include "store/LineWriter.h"
 #include "store/PinnedFile.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <variant>
 #include <vector>
 
@@ -134,8 +140,86 @@ private:
     std::size_t next_ = 0;
 };
 
+/// Keeps the old content of `page` in `history` with the fingerprint of the content replacing it,
+/// and makes both durable before the page is replaced, so that no replaced page lacks its way back.
+std::optional<store::FileError> keepInHistory(store::HistoryRecorder& history, const ReadPage& page,
+                                              const store::ContentFingerprint& newContent) {
+    auto kept = history.keepOld(page.pinned, page.reader.fd());
+    if (auto* error = std::get_if<store::FileError>(&kept))
+        return *error;
+    history.record(page.pinned.path, std::get<std::string>(kept), newContent);
+    if (int error = history.writeRecords())
+        return store::FileError{history.folder(), error};
+    if (syncfs(history.fileSystemFd()) != 0)
+        return store::FileError{history.folder(), errno};
+    return std::nullopt;
+}
+
 RewriteRefusal fileRefusal(RewriteRefusal::Kind kind, const store::FileError& error) {
     return RewriteRefusal{kind, Option::Title, 0, error.path, error.error};
+}
+
+/// The options of an update, checked and in code page 932, before anything is written.
+struct PreparedUpdate {
+    const RewriteSettings& settings;
+    std::optional<long> startLine;
+    std::optional<double> insertion1;
+    std::optional<double> insertion2;
+    EncodedTexts texts;
+};
+
+std::variant<PreparedUpdate, RewriteRefusal> prepare(const RewriteSettings& settings) {
+    using Kind = RewriteRefusal::Kind;
+    PreparedUpdate prepared{settings, std::nullopt, std::nullopt, std::nullopt, {}};
+    if (settings.startLineOn) {
+        if (auto value = numericValue(settings.startLine)) {
+            auto line = toInteger16(*value);
+            if (!line)
+                return RewriteRefusal{Kind::StartLineOutOfRange, Option::Title, 0, {}, 0};
+            prepared.startLine = *line;
+        }
+    }
+    if (settings.insertion1On)
+        prepared.insertion1 = insertionLine(settings.insertion1Line);
+    if (settings.insertion2On)
+        prepared.insertion2 = insertionLine(settings.insertion2Line);
+
+    // Both blocks are checked even with their insertion off, since both block files are written.
+    EncodedTexts& texts = prepared.texts;
+    Encoder encoder;
+    if ((settings.titleOn &&
+         !encoder.encode("<TITLE>" + settings.title + "</TITLE>", Option::Title, texts.titleLine)) ||
+        (settings.bodyTagOn && !encoder.encode(settings.bodyTag, Option::BodyTag, texts.bodyTag)) ||
+        !encoder.encodeBlock(settings.block1, Option::Block1, texts.block1) ||
+        !encoder.encodeBlock(settings.block2, Option::Block2, texts.block2))
+        return *encoder.refusal;
+    return prepared;
+}
+
+/// Writes the new version of `page` to `writer`, which is left open.
+void writeNewVersion(const PreparedUpdate& update, const ReadPage& page, store::LineWriter& writer) {
+    const RewriteSettings& settings = update.settings;
+    writer.setLineEnd(page.reader.lineEnd()); // the new lines too, so the page keeps one kind
+    NewVersion out(page.lines, writer);
+    if (update.startLine)
+        out.startAt(*update.startLine);
+    if (settings.titleOn)
+        out.write(update.texts.titleLine);
+    if (settings.bodyTagOn)
+        out.write(update.texts.bodyTag);
+    if (settings.insertion1On) {
+        if (update.insertion1)
+            out.copyBefore(*update.insertion1);
+        out.write(update.texts.block1);
+    }
+    if (settings.insertion2On) {
+        if (update.insertion2)
+            out.copyBefore(*update.insertion2);
+        else if (settings.insertion2Line == "*")
+            out.copyRest();
+        out.write(update.texts.block2);
+    }
+    out.copyRest();
 }
 
 } // namespace
@@ -152,6 +236,10 @@ std::string RewriteRefusal::message() const {
         return fileUnreadableMessage(path, error);
     case Kind::FileNotReplaced:
         return fileNotReplacedMessage(path, error);
+    case Kind::HistoryUnwritable:
+        return store::historyUnwritableMessage({path, error});
+    case Kind::ChangedSinceShown:
+        return changedSinceShownMessage(path);
     }
     return {};
 }
@@ -159,73 +247,77 @@ std::string RewriteRefusal::message() const {
 FileRewrite::FileRewrite(ScratchFiles scratch)
     : scratch_(std::move(scratch)), temporaryNames_(scratch_.programFolder) {}
 
-std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settings, const std::string& path) const {
+std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settings, const std::string& path,
+                                                   std::optional<std::string_view> shownBefore,
+                                                   store::HistoryRecorder* history) const {
     using Kind = RewriteRefusal::Kind;
+    auto prepared = prepare(settings);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
+        return *refusal;
+    const PreparedUpdate& update = std::get<PreparedUpdate>(prepared);
 
-    std::optional<long> startLine;
-    if (settings.startLineOn) {
-        if (auto value = numericValue(settings.startLine)) {
-            auto line = toInteger16(*value);
-            if (!line)
-                return RewriteRefusal{Kind::StartLineOutOfRange, Option::Title, 0, {}, 0};
-            startLine = *line;
-        }
-    }
-    std::optional<double> insertion1 = settings.insertion1On ? insertionLine(settings.insertion1Line) : std::nullopt;
-    std::optional<double> insertion2 = settings.insertion2On ? insertionLine(settings.insertion2Line) : std::nullopt;
-
-    // Both blocks are checked even with their insertion off, since both block files are written.
-    EncodedTexts texts;
-    Encoder encoder;
-    if ((settings.titleOn &&
-         !encoder.encode("<TITLE>" + settings.title + "</TITLE>", Option::Title, texts.titleLine)) ||
-        (settings.bodyTagOn && !encoder.encode(settings.bodyTag, Option::BodyTag, texts.bodyTag)) ||
-        !encoder.encodeBlock(settings.block1, Option::Block1, texts.block1) ||
-        !encoder.encodeBlock(settings.block2, Option::Block2, texts.block2))
-        return encoder.refusal;
-
-    if (auto failure = writeBlockFile(scratch_.block1, texts.block1))
+    if (auto failure = writeBlockFile(scratch_.block1, update.texts.block1))
         return fileRefusal(Kind::ScratchNotWritable, *failure);
-    if (auto failure = writeBlockFile(scratch_.block2, texts.block2))
+    if (auto failure = writeBlockFile(scratch_.block2, update.texts.block2))
         return fileRefusal(Kind::ScratchNotWritable, *failure);
 
     auto read = readLines(path);
     if (auto* error = std::get_if<store::FileError>(&read))
         return fileRefusal(Kind::FileUnreadable, *error);
     auto& page = std::get<ReadPage>(read);
-    const Lines& old = page.lines;
+    if (shownBefore) {
+        auto now = store::FileBytes::of(page.reader.fd(), path);
+        if (auto* error = std::get_if<store::FileError>(&now))
+            return fileRefusal(Kind::FileUnreadable, *error);
+        if (std::get<store::FileBytes>(now).bytes() != *shownBefore)
+            return RewriteRefusal{Kind::ChangedSinceShown, Option::Title, 0, path, 0};
+    }
 
     auto created = store::LineWriter::create(scratch_.newVersion);
     if (auto* error = std::get_if<store::FileError>(&created))
         return fileRefusal(Kind::ScratchNotWritable, *error);
     auto& writer = std::get<store::LineWriter>(created);
-    writer.setLineEnd(page.reader.lineEnd()); // the new lines too, so the page keeps one kind
-    NewVersion out(old, writer);
-    if (startLine)
-        out.startAt(*startLine);
-    if (settings.titleOn)
-        out.write(texts.titleLine);
-    if (settings.bodyTagOn)
-        out.write(texts.bodyTag);
-    if (settings.insertion1On) {
-        if (insertion1)
-            out.copyBefore(*insertion1);
-        out.write(texts.block1);
-    }
-    if (settings.insertion2On) {
-        if (insertion2)
-            out.copyBefore(*insertion2);
-        else if (settings.insertion2Line == "*")
-            out.copyRest();
-        out.write(texts.block2);
-    }
-    out.copyRest();
+    writeNewVersion(update, page, writer);
     if (auto failure = writer.close())
         return fileRefusal(Kind::ScratchNotWritable, *failure);
 
+    if (history) {
+        if (auto failure = keepInHistory(*history, page, writer.fingerprint()))
+            return fileRefusal(Kind::HistoryUnwritable, *failure);
+    }
     if (auto failure = store::copyOver(scratch_.newVersion, page.pinned, page.reader.fd(), temporaryNames_))
         return RewriteRefusal{Kind::FileNotReplaced, Option::Title, 0, path, failure->error};
     return std::nullopt;
+}
+
+std::variant<RewritePreview, RewriteRefusal> FileRewrite::preview(const RewriteSettings& settings,
+                                                                  const std::string& path) const {
+    using Kind = RewriteRefusal::Kind;
+    auto prepared = prepare(settings);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
+        return *refusal;
+    auto read = readLines(path);
+    if (auto* error = std::get_if<store::FileError>(&read))
+        return fileRefusal(Kind::FileUnreadable, *error);
+    auto& page = std::get<ReadPage>(read);
+
+    // The new version goes where the update writes it, but into memory: the same writer, the
+    // same bytes.
+    const int memory = memfd_create("new version", MFD_CLOEXEC);
+    if (memory < 0)
+        return fileRefusal(Kind::FileUnreadable, {path, errno});
+    store::LineWriter writer(store::FileHandle(memory), path);
+    writeNewVersion(std::get<PreparedUpdate>(prepared), page, writer);
+    if (auto failure = writer.flush())
+        return fileRefusal(Kind::FileUnreadable, *failure);
+    auto before = store::FileBytes::of(page.reader.fd(), path);
+    auto after = store::FileBytes::of(writer.fd(), path);
+    for (auto* failed : {std::get_if<store::FileError>(&before), std::get_if<store::FileError>(&after)}) {
+        if (failed)
+            return fileRefusal(Kind::FileUnreadable, *failed);
+    }
+    return RewritePreview{path, std::move(std::get<store::FileBytes>(before)), std::move(writer),
+                          std::move(std::get<store::FileBytes>(after)), page.reader.lineEnd()};
 }
 
 } // namespace tekmiro

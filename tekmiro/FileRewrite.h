@@ -1,12 +1,16 @@
 #pragma once
 
+#include "RewritePreview.h"
 #include "RewriteSettings.h"
 #include "ScratchFiles.h"
 
+#include "store/HistoryRecorder.h"
 #include "store/TemporaryNames.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace tekmiro {
 
@@ -18,6 +22,8 @@ struct RewriteRefusal {
         ScratchNotWritable,  ///< a scratch file could not be written
         FileUnreadable,      ///< the current file could not be read
         FileNotReplaced,     ///< the new version could not be put in place of the current file
+        HistoryUnwritable,   ///< the current file's old content could not be kept in the history
+        ChangedSinceShown,   ///< the file is no longer what its update was shown from; nothing was written to it
     };
     /// The option whose text holds the character (NotEncodable).
     enum class Option { Title, BodyTag, Block1, Block2 };
@@ -46,8 +52,17 @@ public:
     explicit FileRewrite(ScratchFiles scratch);
 
     /// Rewrites the file at `path`; nothing when it was replaced, otherwise why not. Whatever the
-    /// refusal, the file at `path` is as it was.
-    std::optional<RewriteRefusal> rewrite(const RewriteSettings& settings, const std::string& path) const;
+    /// refusal, the file at `path` is as it was. With `shownBefore`, the file must still hold
+    /// exactly those bytes, so that what is written is what its preview showed. Where there is a
+    /// `history`, the file's old content is kept there, durably, before the file is replaced.
+    std::optional<RewriteRefusal> rewrite(const RewriteSettings& settings, const std::string& path,
+                                          std::optional<std::string_view> shownBefore = std::nullopt,
+                                          store::HistoryRecorder* history = nullptr) const;
+
+    /// The new version that `rewrite` would write, made in memory only: no scratch file, no
+    /// block file and no page is written.
+    std::variant<RewritePreview, RewriteRefusal> preview(const RewriteSettings& settings,
+                                                         const std::string& path) const;
 
     const ScratchFiles& scratch() const { return scratch_; }
 

@@ -4,12 +4,14 @@
 
 #include "collect/FileCollector.h"
 
+#include "store/HistorySetting.h"
+
 #include <sys/stat.h>
 
 namespace tekmiro {
 
 FileStepper::FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink)
-    : store_(store), sink_(sink), rewrite_(ScratchFiles::in(programFolder)) {}
+    : store_(store), sink_(sink), rewrite_(ScratchFiles::in(programFolder)), updates_(programFolder) {}
 
 void FileStepper::execute(const std::string& rootFolder) {
     if (rootFolder.empty()) {
@@ -22,6 +24,8 @@ void FileStepper::execute(const std::string& rootFolder) {
         store_.Execute("DELETE FROM データ ;");
         unreadable = collect::collect(store_, {{rootFolder, true}}, collect::FilePattern("*.html"));
         passOverScratchFiles();
+        // Read now: while the files are stepped through, the store's cursor is the file list.
+        runsKept_ = store::runsToKeep(store_);
     } catch (const store::StoreError& error) {
         sink_.storeFailed(error.what());
         return;
@@ -40,6 +44,7 @@ void FileStepper::execute(const std::string& rootFolder) {
         return;
     }
     hasList_ = true;
+    rootFolder_ = rootFolder;
     if (store_.cursor().Eof()) {
         sink_.noFiles();
         return;
@@ -77,7 +82,7 @@ void FileStepper::back() {
         renewal();
 }
 
-void FileStepper::update(const RewriteSettings& settings) {
+void FileStepper::update(const RewriteSettings& settings, std::optional<std::string_view> shownBefore) {
     if (refusedWithoutList())
         return;
     auto current = currentFile();
@@ -85,16 +90,40 @@ void FileStepper::update(const RewriteSettings& settings) {
         sink_.finished();
         return;
     }
-    if (auto refusal = rewrite_.rewrite(settings, *current)) {
+    auto started = updates_.startUpdate(rootFolder_, runsKept_);
+    if (auto* error = std::get_if<store::FileError>(&started)) {
+        sink_.updateRefused({RewriteRefusal::Kind::HistoryUnwritable, {}, 0, error->path, error->error});
+        return;
+    }
+    auto& history = std::get<store::HistoryRecorder>(started);
+    if (auto refusal = rewrite_.rewrite(settings, *current, shownBefore, &history)) {
         sink_.updateRefused(*refusal);
         return;
     }
+    history.finish();
+    updates_.updated(history.number(), *current);
     store::Cursor& files = store_.cursor();
     files.MoveNext();
     if (files.Eof())
         sink_.finished();
     else
         renewal();
+}
+
+std::optional<RewritePreview> FileStepper::previewUpdate(const RewriteSettings& settings) {
+    if (refusedWithoutList())
+        return std::nullopt;
+    auto current = currentFile();
+    if (!current) {
+        sink_.finished();
+        return std::nullopt;
+    }
+    auto preview = rewrite_.preview(settings, *current);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&preview)) {
+        sink_.updateRefused(*refusal);
+        return std::nullopt;
+    }
+    return std::move(std::get<RewritePreview>(preview));
 }
 
 SteppingState FileStepper::state() const {
@@ -153,6 +182,49 @@ void FileStepper::passOverScratchFiles() {
     }
     for (const std::string& id : taken)
         store_.Execute("DELETE FROM データ WHERE ID = ? ;", {id});
+}
+
+void FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
+    if (!updates_.canUndo())
+        return;
+    const std::string page = updates_.lastPage();
+    auto undone = updates_.undoLast(held, runsKept_);
+    if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
+        sink_.undoRefused(*refusal);
+        return;
+    }
+    const auto& outcome = std::get<store::UndoOutcome>(undone);
+    if (!outcome.failed.empty()) {
+        sink_.pageNotRestored(outcome.failed.front());
+        return;
+    }
+    if (!outcome.changedSince.empty())
+        sink_.changedSinceUpdate(page);
+    showAgain(page);
+}
+
+void FileStepper::showAgain(const std::string& page) {
+    if (!hasList_ || store_.cursor().RecordCount() == 0)
+        return;
+    const SteppingState was = state();
+    const std::optional<std::string> before = currentFile();
+    store::Cursor& files = store_.cursor();
+    for (files.MoveFirst(); !files.Eof(); files.MoveNext()) {
+        if (files.text(0) == page) {
+            renewal();
+            return;
+        }
+    }
+    // Collected again since, without the page: back to where the stepping stood.
+    if (was == SteppingState::BeforeStart) {
+        files.MoveFirst();
+        files.MovePrevious();
+        return;
+    }
+    if (before) {
+        for (files.MoveFirst(); !files.Eof() && files.text(0) != *before; files.MoveNext()) {
+        }
+    }
 }
 
 bool FileStepper::refusedWithoutList() {

@@ -3,12 +3,15 @@
 #include "FileRewrite.h"
 #include "MessageSink.h"
 #include "RewriteSettings.h"
+#include "UpdateHistory.h"
 
 #include "store/ProgramFolder.h"
+#include "store/ProgramFolderLock.h"
 #include "store/Store.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tekmiro {
 
@@ -42,8 +45,21 @@ public:
     void back();
 
     /// Update: rewrites the current file by `settings` and shows the next file. When the file
-    /// cannot be rewritten, it stays as it was and stays current.
-    void update(const RewriteSettings& settings);
+    /// cannot be rewritten, it stays as it was and stays current. With `shownBefore`, the update
+    /// of a preview: refused unless the file still holds exactly those bytes.
+    void update(const RewriteSettings& settings, std::optional<std::string_view> shownBefore = std::nullopt);
+
+    /// Confirm: what Update would write over the current file by `settings`, made in memory; nothing
+    /// when there is no current file or the update would be refused (the sink was told why).
+    std::optional<RewritePreview> previewUpdate(const RewriteSettings& settings);
+
+    /// 元に戻す: puts back the page that the last Update not yet taken back wrote, and shows that
+    /// page again. A page changed since that Update is named and left as it is. The caller holds
+    /// the program folder.
+    void undoLastUpdate(const store::ProgramFolderLock& held);
+
+    /// Whether an Update made since the program started is still to be taken back.
+    bool canUndo() const { return updates_.canUndo(); }
 
     SteppingState state() const;
 
@@ -70,10 +86,17 @@ private:
     /// Tells why a move or an update cannot start; false when a file or an end is at hand.
     bool refusedWithoutList();
 
+    /// Makes `page` current and shows it; where it is no longer among the collected files, the
+    /// position stays where it was.
+    void showAgain(const std::string& page);
+
     store::Store& store_;
     MessageSink& sink_;
     FileRewrite rewrite_;
     bool hasList_ = false;
+    std::string rootFolder_;
+    std::size_t runsKept_ = store::kDefaultRunsKept;
+    UpdateHistory updates_;
     std::string shownPath_;
     std::string preview_;
 };

@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "RootFolder.h"
+#include "UpdatePreviewWindow.h"
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
@@ -159,18 +160,29 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     Command5 = button(this, "Command5", QStringLiteral("戻る"), twipsRect(4320, 5160, 1335, 375));
     Command2 = button(this, "Command2", QStringLiteral("更新"), twipsRect(5760, 5160, 1335, 375));
     Command1 = button(this, "Command1", QStringLiteral("スキップ"), twipsRect(7200, 5160, 1335, 375));
+    Command6 = button(this, "Command6", QStringLiteral("確認"), twipsRect(3600, 5160, 615, 375));
+    // Beside 実行, in the free strip between the folder and the file groups.
+    Command7 = button(this, "Command7", QStringLiteral("元に戻す"), twipsRect(1800, 1080, 900, 255));
+    Command7->setEnabled(false);
 
-    QWidget* order[] = {Command3,  Command4,     Check1[0], Text3,    Check1[1],    Text5,
-                        Check1[2], Text4,        Check1[3], Text6,    RichTextBox2, Check1[4],
-                        Text7,     RichTextBox3, Command5,  Command2, Command1,     RichTextBox1};
+    QWidget* order[] = {Command3, Command4,  Check1[0], Text3,        Check1[1], Text5, Check1[2],
+                        Text4,    Check1[3], Text6,     RichTextBox2, Check1[4], Text7, RichTextBox3,
+                        Command5, Command2,  Command1,  RichTextBox1, Command6};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    setTabOrder(Command4, Command7);
 
     connect(Command3, &QPushButton::clicked, this, [this] { guard_.run([this] { Command3_Click(); }); });
     connect(Command4, &QPushButton::clicked, this, [this] { guard_.run([this] { Command4_Click(); }); });
     connect(Command1, &QPushButton::clicked, this, [this] { guard_.run([this] { Command1_Click(); }); });
     connect(Command5, &QPushButton::clicked, this, [this] { guard_.run([this] { Command5_Click(); }); });
     connect(Command2, &QPushButton::clicked, this, [this] { guard_.run([this] { Command2_Click(); }); });
+    connect(Command6, &QPushButton::clicked, this, [this] { guard_.run([this] { Command6_Click(); }); });
+    connect(Command7, &QPushButton::clicked, this, [this] { guard_.run([this] { Command7_Click(); }); });
+}
+
+Form1::~Form1() {
+    delete previewWindow_;
 }
 
 RewriteSettings Form1::rewriteSettings() const {
@@ -193,10 +205,13 @@ RewriteSettings Form1::rewriteSettings() const {
 void Form1::closeEvent(QCloseEvent* event) {
     // A message box in the middle of a click runs its own event loop; the window that the
     // click works on must outlast it.
-    if (guard_.busy())
+    if (guard_.busy()) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    if (previewWindow_)
+        previewWindow_->close();
+    event->accept();
 }
 
 void Form1::Command3_Click() {
@@ -232,14 +247,47 @@ void Form1::Command5_Click() {
 }
 
 void Form1::Command2_Click() {
+    updateCurrentFile(rewriteSettings(), std::nullopt);
+}
+
+void Form1::updateAsShown(const RewriteSettings& settings, std::string_view shownBefore) {
+    updateCurrentFile(settings, shownBefore);
+}
+
+void Form1::Command6_Click() {
+    WaitCursor waiting;
+    RewriteSettings settings = rewriteSettings();
+    auto preview = stepper_.previewUpdate(settings);
+    if (!preview)
+        return;
+    delete previewWindow_;
+    previewWindow_ =
+        new UpdatePreviewWindow(*this, dialogs_, std::move(*preview), std::move(settings), RichTextBox1->font());
+    previewWindow_->show();
+    setEnabled(false);
+}
+
+void Form1::updateCurrentFile(const RewriteSettings& settings, std::optional<std::string_view> shownBefore) {
     auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, QString());
     if (!held)
         return;
     WaitCursor waiting;
     const auto before = stepper_.currentFile();
-    stepper_.update(rewriteSettings());
+    stepper_.update(settings, shownBefore);
+    Command7->setEnabled(stepper_.canUndo());
     // A refused update leaves the same file current, and its preview as it was.
     if (stepper_.state() == SteppingState::OnFile && stepper_.currentFile() != before)
+        renewal();
+}
+
+void Form1::Command7_Click() {
+    auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, QString());
+    if (!held)
+        return;
+    WaitCursor waiting;
+    stepper_.undoLastUpdate(*held);
+    Command7->setEnabled(stepper_.canUndo());
+    if (stepper_.state() == SteppingState::OnFile)
         renewal();
 }
 

@@ -15,23 +15,32 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
 #include <functional>
+#include <string_view>
 
 namespace tekmiro {
+
+class UpdatePreviewWindow;
 
 /// The stepping window: choose a root folder, collect its pages, step through them with a
 /// numbered preview and rewrite each by the options on the right.
 class Form1 : public QWidget {
 public:
     Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder);
+    ~Form1() override;
 
     /// The options of an update as the controls hold them now.
     RewriteSettings rewriteSettings() const;
 
     const FileStepper& stepper() const { return stepper_; }
+
+    /// Update of a shown preview: as 更新 with `settings`, refused when the current file no longer
+    /// holds `shownBefore`.
+    void updateAsShown(const RewriteSettings& settings, std::string_view shownBefore);
 
     // The frames of the three groups, each drawn top, right, bottom, left.
     QFrame *Line1, *Line2, *Line3, *Line4, *Line5, *Line6, *Line7, *Line8, *Line9, *Line10, *Line11, *Line12;
@@ -53,6 +62,8 @@ public:
     QPushButton* Command5;
     QPushButton* Command2;
     QPushButton* Command1;
+    QPushButton* Command6; ///< 確認: shows the current file's update before it is written
+    QPushButton* Command7; ///< 元に戻す: takes the last Update back; disabled while there is none
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +87,9 @@ private:
     void Command1_Click();
     void Command5_Click();
     void Command2_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void updateCurrentFile(const RewriteSettings& settings, std::optional<std::string_view> shownBefore);
 
     /// Puts the file the engine shows into Label3 and the preview.
     void renewal();
@@ -85,6 +99,7 @@ private:
     WindowMessages messages_;
     FileStepper stepper_;
     platform::HandlerGuard guard_;
+    QPointer<UpdatePreviewWindow> previewWindow_;
 };
 
 } // namespace tekmiro

@@ -2,6 +2,8 @@
 
 #include "Messages.h"
 
+#include "store/HistoryWords.h"
+
 namespace tekmiro {
 
 void WordingMessageSink::collected() {
@@ -34,6 +36,18 @@ void WordingMessageSink::updateRefused(const RewriteRefusal& refusal) {
 
 void WordingMessageSink::storeFailed(const std::string& detail) {
     show(storeFailedMessage(detail));
+}
+
+void WordingMessageSink::undoRefused(const store::UndoRefusal& refusal) {
+    show(store::undoRefusalMessage(refusal));
+}
+
+void WordingMessageSink::changedSinceUpdate(const std::string& path) {
+    show(changedSinceUpdateMessage(path));
+}
+
+void WordingMessageSink::pageNotRestored(const store::FileError& error) {
+    show(pageNotRestoredMessage(error.path, error.error));
 }
 
 } // namespace tekmiro

@@ -25,6 +25,19 @@ std::string fileNotReplacedMessage(const std::string& path, int error) {
     return "ファイルを更新できません：" + store::displayPath(path) + reason(error);
 }
 
+std::string changedSinceShownMessage(const std::string& path) {
+    return "確認のあとでファイルが変わったため、更新しませんでした。もう一度確認してください：" +
+           store::displayPath(path);
+}
+
+std::string changedSinceUpdateMessage(const std::string& path) {
+    return "更新のあとでファイルが変わったため、元に戻しませんでした：" + store::displayPath(path);
+}
+
+std::string pageNotRestoredMessage(const std::string& path, int error) {
+    return "ファイルを元に戻せません：" + store::displayPath(path) + reason(error);
+}
+
 std::string scratchNotWritableMessage(const std::string& path, int error) {
     return "作業ファイルに書き込めません：" + store::displayPath(path) + reason(error);
 }

@@ -19,6 +19,15 @@ std::string fileUnreadableMessage(const std::string& path, int error);
 /// "ファイルを更新できません：<path>" with the reason where one is known.
 std::string fileNotReplacedMessage(const std::string& path, int error);
 
+/// The file at `path` changed after its update was shown, so the update did not write it.
+std::string changedSinceShownMessage(const std::string& path);
+
+/// The page that 元に戻す was to put back changed after its Update, so it was left as it is.
+std::string changedSinceUpdateMessage(const std::string& path);
+
+/// "ファイルを元に戻せません：<path>" with the reason where one is known.
+std::string pageNotRestoredMessage(const std::string& path, int error);
+
 /// "作業ファイルに書き込めません：<path>" with the reason where one is known.
 std::string scratchNotWritableMessage(const std::string& path, int error);
 

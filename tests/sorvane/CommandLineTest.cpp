@@ -132,4 +132,47 @@ TEST_F(CommandLineTest, aStoreThatCannotBeOpenedIsAUsageErrorNamingTheFile) {
     EXPECT_EQ(readBytes(program_.at("data.mdb")), "not a store");
 }
 
+TEST_F(CommandLineTest, aDryRunPrintsTheDiffAndTheSummaryAndChangesNothing) {
+    const std::string old = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    std::string page = tree_.write("site/page.html", old);
+    storeList("list", "site", program_.write("content.txt", "new\r\n"));
+    EXPECT_EQ(command({"--run-list", "list", "--dry-run"}), sorvane::kExitDone) << err_.str();
+    const std::string summary = "dry run, nothing was changed\n"
+                                "pages that would change: 1\n"
+                                "blocks that would be replaced: 1\n"
+                                "pages whose start code has no end code: 0\n"
+                                "pages that could not be read: 0\n";
+    // The content box holds each line followed by a CR, so the content ends in an empty line.
+    EXPECT_EQ(out_.str(), "--- " + page + "\n+++ " + page +
+                              "\n@@ -1,3 +1,4 @@\n <!-- start -->\n-old\n+new\n+\n <!-- end -->\n" + summary);
+    EXPECT_EQ(readBytes(page), old);
+    EXPECT_FALSE(exists(program_.at("dam.dat")));
+
+    EXPECT_EQ(command({"--summary", "--run-list", "list", "--dry-run"}), sorvane::kExitDone);
+    EXPECT_EQ(out_.str(), summary);
+    EXPECT_EQ(readBytes(page), old);
+}
+
+TEST_F(CommandLineTest, aDryRunExitsAsTheRunWould) {
+    tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    tree_.write("site/unterminated.html", "<!-- start -->\r\nno end\r\n");
+    storeList("unterminated", "site", std::nullopt);
+    storeList("empty", "nothing here", std::nullopt);
+    auto opened = store::Store::open(program_folder_);
+    auto& store = std::get<store::Store>(opened);
+    store.Execute("INSERT INTO 一括 (名称,フラグ) VALUES('both','html') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','unterminated') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','empty') ;");
+
+    EXPECT_EQ(command({"--run-list", "unterminated", "--dry-run", "--summary"}), sorvane::kExitIncomplete);
+    EXPECT_NE(out_.str().find("pages whose start code has no end code: 1\n"), std::string::npos) << out_.str();
+    EXPECT_NE(err_.str().find(tree_.at("site/unterminated.html")), std::string::npos);
+    EXPECT_EQ(command({"--run-list", "empty", "--dry-run"}), sorvane::kExitRefused);
+    EXPECT_EQ(out_.str(), "更新対象ファイルがありません\n");
+    EXPECT_EQ(command({"--run-batch", "both", "--dry-run", "--summary"}), sorvane::kExitRefused);
+    EXPECT_NE(out_.str().find("pages that would change: 1\n"), std::string::npos) << out_.str();
+    EXPECT_EQ(command({"--run-list", "unterminated", "--summary"}), sorvane::kExitUsage);
+    EXPECT_EQ(command({"--dry-run"}), sorvane::kExitUsage);
+}
+
 } // namespace

@@ -67,16 +67,6 @@ Outcome runInChild(const std::function<bool()>& giveUp, const std::vector<std::s
     return outcome;
 }
 
-/// Every file below `root` with its bytes.
-std::map<std::string, std::string> contentsBelow(const std::string& root) {
-    std::map<std::string, std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            found[entry.path().string()] = readBytes(entry.path().string());
-    }
-    return found;
-}
-
 /// The store opens (nothing lost or locked) and still holds the list as it was kept.
 void expectStoreIntact(const store::ProgramFolder& programFolder, const std::string& list) {
     auto opened = store::Store::open(programFolder);
@@ -181,6 +171,17 @@ TEST_P(InPlaceUpdates, aWritablePageInAFolderThatCannotBeWrittenIsUpdatedInPlace
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, kNobody);
     EXPECT_EQ(readBytes(program_.at("dum.dat")), kNewPage);
+
+    // Its history keeps a copy (the old file itself was written over), and an undo puts it back
+    // in place too.
+    chmod(folder.c_str(), 0555);
+    Outcome undone = runInChild(becomeNobody, {"--undo"}, program_folder_);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(undone.status, sorvane::kExitDone) << undone.err;
+    for (const char* each : {"a", "b", "c"})
+        EXPECT_EQ(readBytes(tree_.at(std::string(each) + "/page.html")), kOldPage) << each;
+    ASSERT_EQ(stat(page.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFolder, InPlaceUpdates, testing::Values("a", "b", "c"),
@@ -335,11 +336,16 @@ TEST(DiskFull, aFullDiskUnderTheStoreStopsTheRunBeforeAnyPageAndKeepsTheStore) {
 
     EXPECT_NE(outcome.status, sorvane::kExitDone);
     EXPECT_NE(outcome.status, sorvane::kExitIncomplete);
-    // The store says "full" in its own words; the content scratch file in the system's.
+    // The store says "full" in its own words; the history and the content scratch file in the
+    // system's.
     EXPECT_TRUE((outcome.err.find(small->folder().at("data.mdb")) != std::string::npos &&
                  outcome.err.find("full") != std::string::npos) ||
+                outcome.err.find("nothing was changed: cannot write the history folder " +
+                                 small->folder().at("history/")) != std::string::npos ||
                 outcome.err.find(small->folder().at("dam.dat") + ": No space left on device") != std::string::npos)
         << outcome.err;
+    EXPECT_NE(outcome.err.find("No space left on device"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(exists(small->folder().at("history/1"))) << "a run that changed nothing records nothing";
     EXPECT_EQ(readBytes(tree.at("page.html")), kOldPage);
     std::filesystem::remove(small->folder().at("filler.bin"));
     EXPECT_EQ(readBytes(small->folder().at("data.mdb")), storeBytes);

@@ -3,6 +3,7 @@
 #include "support/ProgramProcess.h"
 #include "support/TempFolder.h"
 
+#include "store/RunHistory.h"
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,21 @@ protected:
 
     static std::string name(int n) { return "d" + std::to_string(n % 7) + "/p" + std::to_string(n) + ".html"; }
 
-    pid_t start() {
-        pid_t child = startProgram(program_.at("sorvane"), {"--run-list", "list"});
+    pid_t start(const std::vector<std::string>& arguments = {"--run-list", "list"}) {
+        pid_t child = startProgram(program_.at("sorvane"), arguments);
         EXPECT_GT(child, 0);
         return child;
+    }
+
+    /// Waits until the undo has started to record itself as run `number`; gives the moment.
+    std::chrono::steady_clock::time_point undoStarts(pid_t child, int number) {
+        const std::string recorded = program_.at("history/" + std::to_string(number));
+        while (!exists(recorded)) {
+            if (waitpid(child, nullptr, WNOHANG) == child)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return std::chrono::steady_clock::now();
     }
 
     /// Waits until the run has written its content scratch file, which it does just before it
@@ -139,6 +151,36 @@ TEST_F(KillTest, aKillAtAnyMomentLeavesEveryFileWholeAndASecondRunFinishes) {
         std::string file = entry.path().filename().string();
         EXPECT_TRUE(entry.is_directory() || file.ends_with(".html")) << file;
     }
+}
+
+TEST_F(KillTest, aKillDuringAnUndoLeavesEveryFileWholeAndTheUndoCanBeRunAgain) {
+    const int kills = kKills / 5;
+    writeOldTree();
+    ASSERT_EQ(finish(start()), 0);
+    pid_t first = start({"--undo", "1"});
+    auto begun = undoStarts(first, 2);
+    ASSERT_EQ(finish(first), 0);
+    auto undoPhase = std::chrono::steady_clock::now() - begun;
+    ASSERT_EQ(countNewPages(), 0);
+
+    int interrupted = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        writeOldTree();
+        ASSERT_EQ(finish(start()), 0);
+        const int run = static_cast<int>(*store::RunHistory(store::ProgramFolder(program_.path())).newest());
+        pid_t child = start({"--undo", std::to_string(run)});
+        std::this_thread::sleep_until(undoStarts(child, run + 1) + undoPhase * 5 * kill / (4 * kills));
+        ::kill(child, SIGKILL);
+        interrupted += finish(child) == -1 ? 1 : 0;
+        countNewPages();
+        // Run again, the undo puts back the rest; the pages it had put back are as before already.
+        ASSERT_EQ(finish(start({"--undo", std::to_string(run)})), 0) << "after kill " << kill;
+        EXPECT_EQ(countNewPages(), 0) << "after kill " << kill;
+        if (HasFailure())
+            FAIL() << "after kill " << kill;
+    }
+    EXPECT_GT(interrupted, kills / 2) << "the kills should land while the undo runs";
+    RecordProperty("undoKillsThatInterrupted", interrupted);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "sorvane/Form1.h"
 #include "sorvane/Form3.h"
 #include "sorvane/Form4.h"
+#include "sorvane/PreviewWindow.h"
 
 #include "platform/Fonts.h"
 
@@ -16,6 +17,7 @@
 #include <QFocusEvent>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 using namespace testing_support;
@@ -63,6 +65,28 @@ private:
 
     int folderRows() { return world_->store->OpenRecordset("SELECT フォルダ FROM フォルダ ;").RecordCount(); }
 
+    /// A list "site" over the tree's folder site with pages that a run would change, leave, or
+    /// name; the window open on it.
+    void openOnSiteWithPagesOfEveryKind() {
+        world_->tree.write("site/a.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\nbetween\r\n<!-- s -->\r\n<!-- e -->\r\n");
+        world_->tree.write("site/b.html", "top\r<!-- s -->\rold\r<!-- e -->\r");
+        world_->tree.write("site/no block.html", "nothing\r\n");
+        world_->tree.write("site/unterminated.html", "<!-- s -->\r\nno end\r\n");
+        storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"site", world_->tree.path() + "/site/", "含む"});
+        openWindow();
+        main_->Combo1->setText(QStringLiteral("site"));
+        main_->RichTextBox1->setText(QStringLiteral("新しい"));
+    }
+
+    std::map<std::string, std::string> pagesOfSite() {
+        std::map<std::string, std::string> pages;
+        for (const char* name : {"a.html", "b.html", "no block.html", "unterminated.html"})
+            pages[name] = readBytes(world_->tree.at(std::string("site/") + name));
+        return pages;
+    }
+
 private slots:
     void initTestCase() { useProgramFonts(); }
 
@@ -73,14 +97,17 @@ private slots:
     void startsWithItsControlsWhereTheyBelong() {
         openWindow();
         QCOMPARE(main_->windowTitle(), QStringLiteral("Sorvane Ver1.01"));
-        QCOMPARE(main_->size(), QSize(601, 321));
+        QCOMPARE(main_->size(), QSize(662, 321));
         verifyPlaces(main_.get(), {{"Combo1", {8, 24, 213, 24}},
                                    {"Command2", {536, 280, 57, 33}},
+                                   {"Command5", {464, 288, 65, 25}},
+                                   {"Command8", {597, 280, 57, 33}},
                                    {"MSFlexGrid1", {8, 104, 297, 185}},
                                    {"Text3", {416, 52, 177, 18}},
                                    {"ProgressBar1", {8, 296, 449, 17}}});
         QCOMPARE(main_->Label1[5]->text(), QStringLiteral("更新リスト"));
         QCOMPARE(main_->Command5->text(), QStringLiteral("一括更新"));
+        QCOMPARE(main_->Command8->text(), QStringLiteral("確認"));
         QVERIFY(main_->Command2->font().bold());
         QVERIFY(!main_->Label2->isVisible());
         QCOMPARE(items(main_->Combo2), (std::vector<QString>{"html", "htm", "txt", "dat"}));
@@ -415,6 +442,77 @@ private slots:
         QCOMPARE(world_->dialogs.messages.back(),
                  (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
         QVERIFY(readBytes(page) != old);
+    }
+
+    void previewListsThePagesThatWouldChangeAndShowsTheChosenOneSideBySide() {
+        openOnSiteWithPagesOfEveryKind();
+        const auto before = pagesOfSite();
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
+        QVERIFY(preview != nullptr);
+        QCOMPARE(preview->pos(), main_->pos());
+        QVERIFY(!main_->isEnabled());
+        QCOMPARE(preview->pageList->rowCount(), 2);
+        QCOMPARE(preview->pageList->item(0, 0)->text(), QString::fromStdString(world_->tree.at("site/a.html")));
+        QCOMPARE(preview->pageList->item(0, 1)->text(), QStringLiteral("2"));
+        QCOMPARE(preview->pageList->item(1, 0)->text(), QString::fromStdString(world_->tree.at("site/b.html")));
+        QCOMPARE(preview->pageList->item(1, 1)->text(), QStringLiteral("1"));
+        QCOMPARE(preview->unterminatedList->count(), 1);
+        QVERIFY(preview->unterminatedList->item(0)->text().startsWith(
+            QString::fromStdString(world_->tree.at("site/unterminated.html"))));
+        QCOMPARE(preview->progressBar->maximum(), 4);
+        QCOMPARE(preview->progressBar->value(), 4);
+        QCOMPARE(preview->comparison->beforeBox()->font(), main_->RichTextBox1->font());
+
+        // The first page is shown at once: its two blocks, the lines around them kept.
+        QCOMPARE(preview->comparison->beforeBox()->toPlainText(),
+                 QStringLiteral("<!-- s -->\nold\n<!-- e -->\nbetween\n<!-- s -->\n\n<!-- e -->"));
+        QCOMPARE(preview->comparison->afterBox()->toPlainText(),
+                 QStringLiteral("<!-- s -->\n新しい\n<!-- e -->\nbetween\n<!-- s -->\n新しい\n<!-- e -->"));
+        QCOMPARE(preview->comparison->changedRows(), (std::vector<int>{1, 5}));
+        saveScreenshot(preview, QStringLiteral("sorvane-preview"));
+
+        // A page whose CRs become CR LF shows every line end, on both sides.
+        preview->pageList->selectRow(1);
+        QCOMPARE(preview->comparison->beforeBox()->toPlainText(),
+                 QStringLiteral("top␍\n<!-- s -->␍\nold␍\n<!-- e -->␍"));
+        QCOMPARE(preview->comparison->afterBox()->toPlainText(),
+                 QStringLiteral("top␍␊\n<!-- s -->␍␊\n新しい␍␊\n<!-- e -->␍␊"));
+        QCOMPARE(preview->comparison->changedRows(), (std::vector<int>{0, 1, 2, 3}));
+
+        QTest::mouseClick(preview->closeButton, Qt::LeftButton);
+        QVERIFY(main_->isEnabled());
+        QCOMPARE(pagesOfSite(), before);
+        QVERIFY(!exists(world_->programFolder.file("dam.dat")));
+        QVERIFY(world_->dialogs.messages.empty());
+    }
+
+    void previewsUpdateIsTheMainWindowsUpdate() {
+        openOnSiteWithPagesOfEveryKind();
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
+        QVERIFY(preview != nullptr);
+        QTest::mouseClick(preview->updateButton, Qt::LeftButton);
+        QVERIFY(main_->isEnabled());
+        QVERIFY(shownWindow<sorvane::PreviewWindow>("PreviewWindow") == nullptr);
+        QCOMPARE(world_->dialogs.messages.size(), 2u);
+        QVERIFY(world_->dialogs.messages[0].text.contains(
+            QString::fromStdString(world_->tree.at("site/unterminated.html"))));
+        QCOMPARE(world_->dialogs.messages[1], (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
+        QCOMPARE(readBytes(world_->tree.at("site/b.html")),
+                 "top\r\n<!-- s -->\r\n\x90\x56\x82\xb5\x82\xa2\r\n<!-- e -->\r\n");
+    }
+
+    void previewOfARunThatWouldRefuseShowsTheRefusalAndCloses() {
+        storeList("no codes", "", "", std::nullopt);
+        openWindow();
+        main_->Combo1->setText(QStringLiteral("no codes"));
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages,
+                 (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"),
+                                      QStringLiteral("メッセージ")}}));
+        QVERIFY(shownWindow<sorvane::PreviewWindow>("PreviewWindow") == nullptr);
+        QVERIFY(main_->isEnabled());
     }
 
     void theBatchWindowOpensAtTheMainWindowAndDisablesItUntilClosed() {

@@ -56,6 +56,15 @@ std::string readBytes(const std::string& path) {
     return bytes.str();
 }
 
+std::map<std::string, std::string> contentsBelow(const std::string& root) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            found[entry.path().string()] = readBytes(entry.path().string());
+    }
+    return found;
+}
+
 bool exists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;

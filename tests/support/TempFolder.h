@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ private:
 
 /// The whole content of the file at `path`; throws when it cannot be read.
 std::string readBytes(const std::string& path);
+
+/// Every regular file below `root`, by path, with its bytes.
+std::map<std::string, std::string> contentsBelow(const std::string& root);
 
 /// Whether something exists at `path` (a dangling link counts).
 bool exists(const std::string& path);

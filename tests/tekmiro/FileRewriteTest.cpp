@@ -93,6 +93,19 @@ TEST_P(Rewrite, writesTheNewVersionOverTheFile) {
     EXPECT_EQ(readBytes(program_.at("sum.html")), GetParam().after);
 }
 
+TEST_P(Rewrite, isShownBeforehandExactlyAsItIsThenWritten) {
+    std::string page = tree_.write("page.html", GetParam().before);
+    auto preview = rewrite_.preview(GetParam().settings, page);
+    ASSERT_TRUE(std::holds_alternative<tekmiro::RewritePreview>(preview));
+    const auto& shown = std::get<tekmiro::RewritePreview>(preview);
+    EXPECT_EQ(shown.before.bytes(), GetParam().before);
+    EXPECT_TRUE(shown.after.bytes() == GetParam().after);
+    EXPECT_EQ(readBytes(page), GetParam().before);
+    expectNoScratchFile();
+    EXPECT_FALSE(rewrite_.rewrite(GetParam().settings, page, shown.before.bytes()));
+    EXPECT_TRUE(readBytes(page) == shown.after.bytes());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rewrite,
     testing::Values(
@@ -194,6 +207,36 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"lfPageCountsAndKeepsLfLines", startAndInsertion1("3", "4"), "L1\nL2\nL3\nL4\nL5",
                     "L3\nB1\nL4\nL5\n"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(FileRewriteTest, theUpdateOfAPreviewLeavesAPageThatChangedSinceAlone) {
+    std::string page = tree_.write("page.html", kTenLines);
+    const RewriteSettings settings = startAndInsertion1("", "2");
+    auto preview = rewrite_.preview(settings, page);
+    ASSERT_TRUE(std::holds_alternative<tekmiro::RewritePreview>(preview));
+    tree_.write("page.html", lines(1, 9));
+    auto refusal = rewrite_.rewrite(settings, page, std::get<tekmiro::RewritePreview>(preview).before.bytes());
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind, RewriteRefusal::Kind::ChangedSinceShown);
+    EXPECT_NE(refusal->message().find(page), std::string::npos);
+    EXPECT_EQ(readBytes(page), lines(1, 9));
+}
+
+TEST_F(FileRewriteTest, aPreviewIsRefusedAsItsUpdateWouldBeAndWritesNothing) {
+    std::string page = tree_.write("page.html", kTenLines);
+    auto outOfRange = rewrite_.preview(with(allOff(),
+                                            [](RewriteSettings& s) {
+                                                s.startLineOn = true;
+                                                s.startLine = "40000";
+                                            }),
+                                       page);
+    ASSERT_TRUE(std::holds_alternative<RewriteRefusal>(outOfRange));
+    EXPECT_EQ(std::get<RewriteRefusal>(outOfRange).kind, RewriteRefusal::Kind::StartLineOutOfRange);
+    auto gone = rewrite_.preview(allOff(), tree_.at("gone.html"));
+    ASSERT_TRUE(std::holds_alternative<RewriteRefusal>(gone));
+    EXPECT_EQ(std::get<RewriteRefusal>(gone).kind, RewriteRefusal::Kind::FileUnreadable);
+    expectNoScratchFile();
+    EXPECT_FALSE(exists(tree_.at("gone.html")));
+}
 
 TEST_F(FileRewriteTest, bothBlockFilesAreWrittenAtEveryUpdate) {
     std::string page = tree_.write("page.html", "x");

@@ -5,6 +5,7 @@
 #include "support/WindowTestWorld.h"
 
 #include "tekmiro/Form1.h"
+#include "tekmiro/UpdatePreviewWindow.h"
 
 #include "platform/Fonts.h"
 
@@ -97,6 +98,8 @@ private slots:
         QCOMPARE(window_->size(), QSize(585, 377));
         verifyPlaces(window_.get(), {{"Label2", {16, 40, 145, 17}},
                                      {"Command2", {384, 344, 89, 25}},
+                                     {"Command5", {288, 344, 89, 25}},
+                                     {"Command6", {240, 344, 41, 25}},
                                      {"RichTextBox1", {16, 184, 201, 177}},
                                      {"Text4", {240, 132, 329, 18}},
                                      {"Check1(4)", {240, 248, 89, 17}},
@@ -513,6 +516,62 @@ private slots:
         QCOMPARE(shownPath(), q(gone));
         QVERIFY(window_->RichTextBox1->text().isEmpty());
         saveScreenshot(window_.get(), QStringLiteral("tekmiro-main-file-gone"));
+    }
+
+    void confirmShowsTheUpdateSideBySideAndItsUpdateWritesWhatWasShown() {
+        const std::string page = world_->tree.write("1.html", "<HTML>\r\n<TITLE>old</TITLE>\r\nbody\r\n");
+        world_->tree.write("2.html", "two\r\n");
+        openWindow();
+        collectTree();
+        takeMessages();
+        untickAll();
+        window_->Check1[0]->setChecked(true);
+        window_->Text3->setText(QStringLiteral("3"));
+        window_->Check1[1]->setChecked(true);
+        window_->Text5->setText(QStringLiteral("見出し"));
+        click(window_->Command6);
+        auto* preview = shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow");
+        QVERIFY(preview != nullptr);
+        QVERIFY(!window_->isEnabled());
+        QCOMPARE(preview->pos(), window_->pos());
+        QCOMPARE(preview->comparison->beforeBox()->font(), window_->RichTextBox1->font());
+        QCOMPARE(preview->comparison->beforeBox()->toPlainText(), QStringLiteral("<HTML>\n<TITLE>old</TITLE>\nbody"));
+        QCOMPARE(preview->comparison->afterBox()->toPlainText(), QStringLiteral("<TITLE>見出し</TITLE>\n\nbody"));
+        QCOMPARE(preview->comparison->changedRows(), (std::vector<int>{0, 1}));
+        QCOMPARE(readBytes(page), std::string("<HTML>\r\n<TITLE>old</TITLE>\r\nbody\r\n"));
+        QVERIFY(!exists(world_->programFolder.file("sum.html")));
+        saveScreenshot(preview, QStringLiteral("tekmiro-update-preview"));
+
+        click(preview->updateButton);
+        QVERIFY(window_->isEnabled());
+        QVERIFY(shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow") == nullptr);
+        QCOMPARE(readBytes(page), std::string("<TITLE>\x8c\xa9\x8f\x6f\x82\xb5</TITLE>\r\nbody\r\n"));
+        QCOMPARE(shownInTree(), QStringLiteral("/2.html"));
+        QVERIFY(takeMessages().empty());
+    }
+
+    void confirmOfAPageChangedSinceWritesNothingAndCloseChangesNothing() {
+        const std::string page = world_->tree.write("1.html", "one\r\n");
+        openWindow();
+        collectTree();
+        takeMessages();
+        click(window_->Command6);
+        auto* preview = shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow");
+        QVERIFY(preview != nullptr);
+        click(preview->closeButton);
+        QVERIFY(window_->isEnabled());
+        QCOMPARE(readBytes(page), std::string("one\r\n"));
+
+        click(window_->Command6);
+        preview = shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow");
+        QVERIFY(preview != nullptr);
+        world_->tree.write("1.html", "changed\r\n");
+        click(preview->updateButton);
+        Messages messages = takeMessages();
+        QCOMPARE(messages.size(), std::size_t(1));
+        QVERIFY(messages[0].text.startsWith(QStringLiteral("確認のあとでファイルが変わった")));
+        QCOMPARE(readBytes(page), std::string("changed\r\n"));
+        QCOMPARE(shownInTree(), QStringLiteral("/1.html"));
     }
 
     void aRefusedUpdateKeepsTheFileAndItsPreview() {

@@ -1,0 +1,44 @@
+#include "DryRun.h"
+
+#include "UnifiedDiff.h"
+
+#include <algorithm>
+
+namespace sorvane {
+
+bool DryRun::look(store::Store& store, const store::ProgramFolder& programFolder, const ListSettings& settings,
+                  RunSink& sink) {
+    RunPreview preview(store, programFolder, sink);
+    const bool looked = preview.look(settings, [this](const RewrittenPage& page) {
+        if (shown_ == Shown::DiffsAndSummary)
+            writeUnifiedDiff(out_, page);
+    });
+    const PreviewSummary& summary = preview.summary();
+    total_.changedPages += summary.changedPages;
+    total_.blocks += summary.blocks;
+    total_.unterminatedPages += summary.unterminatedPages;
+    total_.unreadPages += summary.unreadPages;
+    return looked;
+}
+
+void DryRun::printSummary() const {
+    out_ << "dry run, nothing was changed\n"
+         << "pages that would change: " << total_.changedPages << "\n"
+         << "blocks that would be replaced: " << total_.blocks << "\n"
+         << "pages whose start code has no end code: " << total_.unterminatedPages << "\n"
+         << "pages that could not be read: " << total_.unreadPages << "\n";
+}
+
+std::optional<DryRun> takeDryRunOptions(std::vector<std::string>& words, std::ostream& out) {
+    auto dryRun = std::find(words.begin(), words.end(), "--dry-run");
+    if (dryRun == words.end())
+        return std::nullopt;
+    words.erase(dryRun);
+    auto summary = std::find(words.begin(), words.end(), "--summary");
+    const bool summaryOnly = summary != words.end();
+    if (summaryOnly)
+        words.erase(summary);
+    return DryRun(summaryOnly ? DryRun::Shown::SummaryOnly : DryRun::Shown::DiffsAndSummary, out);
+}
+
+} // namespace sorvane

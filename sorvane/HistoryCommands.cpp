@@ -1,0 +1,84 @@
+#include "HistoryCommands.h"
+
+#include "CommandLine.h"
+#include "TerminalText.h"
+
+#include "store/RunHistory.h"
+#include "store/RunUndo.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace sorvane {
+
+namespace {
+
+std::string localTime(std::int64_t seconds) {
+    std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    localtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+std::string described(const store::HistoryRun& run) {
+    if (run.kind == store::kRunOfUndo)
+        return "undo of run " + run.name;
+    if (run.kind == store::kRunOfBatch)
+        return "batch " + escapedForTerminal(run.name);
+    if (run.kind == store::kRunOfUpdate)
+        return "update in " + escapedForTerminal(run.name);
+    return "list " + escapedForTerminal(run.name);
+}
+
+} // namespace
+
+int printHistory(const store::ProgramFolder& programFolder, std::ostream& out) {
+    auto runs = store::RunHistory(programFolder).runs();
+    if (runs.empty()) {
+        out << "no runs in the history\n";
+        return kExitDone;
+    }
+    out << "  run  time                 pages  what\n";
+    for (const store::HistoryRun& run : runs) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%5llu  %s  %5zu  ", static_cast<unsigned long long>(run.number),
+                      localTime(run.time).c_str(), run.pages.size());
+        out << line << described(run) << "\n";
+    }
+    return out ? kExitDone : kExitUsage;
+}
+
+int undoCommand(const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+                std::optional<std::uint64_t> run, std::size_t keep, std::ostream& out, std::ostream& err) {
+    auto undone = store::undoRun(programFolder, held, run, keep);
+    if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
+        switch (refusal->reason) {
+        case store::UndoRefusal::Reason::NoRuns:
+            err << "sorvane: there is no run in the history to undo\n";
+            break;
+        case store::UndoRefusal::Reason::NoSuchRun:
+            err << "sorvane: there is no run " << refusal->run << " in the history (see sorvane --history)\n";
+            break;
+        case store::UndoRefusal::Reason::HistoryUnwritable:
+            err << "sorvane: nothing was undone: cannot write the history folder "
+                << escapedForTerminal(refusal->error.path) << ": " << refusal->error.cause() << "\n";
+            break;
+        }
+        return kExitUsage;
+    }
+    const store::UndoOutcome& outcome = std::get<store::UndoOutcome>(undone);
+    for (const std::string& path : outcome.changedSince)
+        err << "not restored, changed since run " << outcome.undone << ": " << escapedForTerminal(path) << "\n";
+    for (const store::FileError& failure : outcome.failed)
+        err << "not restored, cannot put back " << escapedForTerminal(failure.path) << ": " << failure.cause() << "\n";
+    out << "restored " << outcome.restored.size() << " page" << (outcome.restored.size() == 1 ? "" : "s")
+        << " of run " << outcome.undone;
+    if (outcome.recordedAs)
+        out << " (this undo is run " << *outcome.recordedAs << ")";
+    out << "\n";
+    return outcome.changedSince.empty() && outcome.failed.empty() ? kExitDone : kExitIncomplete;
+}
+
+} // namespace sorvane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "store/ProgramFolder.h"
+#include "store/ProgramFolderLock.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+namespace sorvane {
+
+/// `--history`: the runs of the history, newest first; gives the exit status.
+int printHistory(const store::ProgramFolder& programFolder, std::ostream& out);
+
+/// `--undo [RUN]`: takes back run `run` (the newest when none), keeping `keep` runs; gives the
+/// exit status.
+int undoCommand(const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+                std::optional<std::uint64_t> run, std::size_t keep, std::ostream& out, std::ostream& err);
+
+} // namespace sorvane

@@ -1,0 +1,167 @@
+#include "PreviewWindow.h"
+
+#include "Form1.h"
+#include "RunPreview.h"
+#include "WindowRunSink.h"
+
+#include "platform/Controls.h"
+#include "platform/Fonts.h"
+#include "platform/Twips.h"
+
+#include "store/DisplayPath.h"
+#include "store/TextComparison.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+
+namespace sorvane {
+
+using platform::gothicFont;
+using platform::place;
+using platform::twipsRect;
+
+namespace {
+
+const QString kTitle = messageTitle();
+
+QLabel* caption(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    return place(parent, name, geometry, new QLabel(text));
+}
+
+QString shownPath(const std::string& path) {
+    return QString::fromStdString(store::displayPath(path));
+}
+
+std::vector<QString> toQStrings(const std::vector<std::string>& lines) {
+    std::vector<QString> converted;
+    converted.reserve(lines.size());
+    for (const std::string& line : lines)
+        converted.push_back(QString::fromStdString(line));
+    return converted;
+}
+
+/// Shows a look in the preview window: its refusals as the main window's run shows them, its
+/// progress on the window's bar; the pages it could not handle go into the window's list.
+class PreviewSink : public WindowRunSink {
+public:
+    PreviewSink(PreviewWindow& window, platform::Dialogs& dialogs)
+        : WindowRunSink(&window, window.progressBar, dialogs), list_(window.unterminatedList) {}
+
+    void problems(const std::vector<FileProblem>& problems) override {
+        for (const FileProblem& problem : problems)
+            list_->addItem(QStringLiteral("%1\n　%2").arg(shownPath(problem.path), problemReason(problem)));
+    }
+
+private:
+    QListWidget* list_;
+};
+
+} // namespace
+
+PreviewWindow::PreviewWindow(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
+                             const store::ProgramFolder& programFolder, ListSettings settings, const QFont& contentFont)
+    : mainWindow_(mainWindow), store_(store), dialogs_(dialogs), programFolder_(programFolder),
+      guard_(this, dialogs, kTitle), settings_(std::move(settings)) {
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("更新の確認"));
+    setFont(gothicFont(9));
+    setFixedSize(platform::px(12000), platform::px(7440));
+
+    pagesCaption = caption(this, "pagesCaption", QStringLiteral("更新されるページ"), twipsRect(120, 90, 3600, 255));
+    pageList = place(this, "pageList", twipsRect(120, 360, 3600, 4200), new QTableWidget(0, 2));
+    pageList->setHorizontalHeaderLabels({QStringLiteral("ページ"), QStringLiteral("ブロック数")});
+    pageList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pageList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    pageList->verticalHeader()->hide();
+    pageList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    pageList->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    unterminatedCaption =
+        caption(this, "unterminatedCaption", QStringLiteral("更新されないページ"), twipsRect(120, 4680, 3600, 255));
+    unterminatedList = place(this, "unterminatedList", twipsRect(120, 4950, 3600, 1800), new QListWidget);
+    beforeCaption = caption(this, "beforeCaption", QStringLiteral("更新前"), twipsRect(3840, 90, 1000, 255));
+    afterCaption = caption(this, "afterCaption", QStringLiteral("更新後"), twipsRect(7860, 90, 1000, 255));
+    comparison = place(this, "comparison", twipsRect(3840, 360, 8040, 6390), new platform::SideBySideView);
+    comparison->setTextFont(contentFont);
+    progressBar = place(this, "progressBar", twipsRect(120, 6930, 9300, 255), new QProgressBar);
+    progressBar->setTextVisible(false);
+    updateButton =
+        place(this, "updateButton", twipsRect(9600, 6840, 1095, 435), new QPushButton(QStringLiteral("更新")));
+    updateButton->setFont(gothicFont(12, true));
+    closeButton =
+        place(this, "closeButton", twipsRect(10800, 6840, 1080, 435), new QPushButton(QStringLiteral("閉じる")));
+
+    connect(pageList, &QTableWidget::itemSelectionChanged, this, [this] { guard_.run([this] { showChosenPage(); }); });
+    connect(updateButton, &QPushButton::clicked, this, [this] { guard_.run([this] { updateClicked(); }); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+    move(mainWindow_.pos());
+}
+
+PreviewWindow::~PreviewWindow() {
+    // The list, taken down after this window's members, tells of its selection going away.
+    pageList->disconnect(this);
+}
+
+bool PreviewWindow::look(const store::ProgramFolderLock&) {
+    PreviewSink sink(*this, dialogs_);
+    RunPreview preview(store_, programFolder_, sink);
+    std::vector<std::pair<std::string, std::size_t>> changed;
+    looking_ = true;
+    struct Finished {
+        bool& looking;
+        ~Finished() { looking = false; }
+    } finished{looking_};
+    const bool looked =
+        preview.look(settings_, [&](const RewrittenPage& page) { changed.emplace_back(page.path(), page.blocks()); });
+    pageList->setRowCount(static_cast<int>(changed.size()));
+    for (std::size_t row = 0; row < changed.size(); ++row) {
+        auto* blocks = new QTableWidgetItem(QString::number(changed[row].second));
+        blocks->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        pageList->setItem(static_cast<int>(row), 0, new QTableWidgetItem(shownPath(changed[row].first)));
+        pageList->setItem(static_cast<int>(row), 1, blocks);
+        pages_.push_back(std::move(changed[row].first));
+    }
+    if (!pages_.empty())
+        pageList->selectRow(0);
+    return looked;
+}
+
+void PreviewWindow::showChosenPage() {
+    const auto chosen = pageList->selectionModel()->selectedRows();
+    comparison->clear();
+    if (chosen.isEmpty())
+        return;
+    const std::string& path = pages_.at(static_cast<std::size_t>(chosen.front().row()));
+    std::optional<FileProblem> problem;
+    auto page = lookAtPage(programFolder_, settings_, path, problem);
+    if (!page) {
+        // Changed by someone else since it was listed.
+        dialogs_.message(this, QStringLiteral("%1\nはもう更新されるページではありません。").arg(shownPath(path)),
+                         kTitle);
+        return;
+    }
+    const store::TextComparison compared = store::compareTexts(page->before(), page->after(), page->lineEnd());
+    comparison->showChange(toQStrings(compared.before), toQStrings(compared.after), compared.runs);
+}
+
+void PreviewWindow::updateClicked() {
+    // Out of the way while the main window's update shows its messages above it; closed only
+    // after it, for a window closed is deleted as soon as the update lets events in.
+    hide();
+    mainWindow_.setEnabled(true);
+    mainWindow_.runUpdate();
+    finished_ = true;
+    close();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    if (looking_ || (guard_.busy() && !finished_)) {
+        event->ignore();
+        return;
+    }
+    mainWindow_.setEnabled(true);
+    event->accept();
+}
+
+} // namespace sorvane

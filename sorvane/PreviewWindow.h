@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ListSettings.h"
+
+#include "platform/Dialogs.h"
+#include "platform/HandlerGuard.h"
+#include "platform/SideBySideView.h"
+
+#include "store/ProgramFolder.h"
+#include "store/ProgramFolderLock.h"
+#include "store/Store.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWidget>
+
+namespace sorvane {
+
+class Form1;
+
+/// What the main window's update would do, before it is done: the pages that would change with
+/// their blocks, those whose start code has no end code apart, and for the page chosen its old
+/// and new text side by side. Its update runs the main window's.
+class PreviewWindow : public QWidget {
+public:
+    PreviewWindow(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
+                  const store::ProgramFolder& programFolder, ListSettings settings, const QFont& contentFont);
+    ~PreviewWindow() override;
+
+    /// Looks at every page as a run would, the progress bar moving; false when a run would
+    /// refuse (its message has been shown).
+    bool look(const store::ProgramFolderLock& held);
+
+    QLabel* pagesCaption;
+    QTableWidget* pageList; ///< the pages that would change and their blocks
+    QLabel* unterminatedCaption;
+    QListWidget* unterminatedList; ///< pages whose start code has no end code, and pages not read
+    QLabel* beforeCaption;
+    QLabel* afterCaption;
+    platform::SideBySideView* comparison; ///< the chosen page, old and new
+    QProgressBar* progressBar;
+    QPushButton* updateButton; ///< 更新: the main window's update
+    QPushButton* closeButton;  ///< 閉じる
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showChosenPage();
+    void updateClicked();
+
+    Form1& mainWindow_;
+    store::Store& store_;
+    platform::Dialogs& dialogs_;
+    const store::ProgramFolder& programFolder_;
+    platform::HandlerGuard guard_;
+    ListSettings settings_;
+    std::vector<std::string> pages_; ///< the listed pages, row by row
+    bool looking_ = false;
+    bool finished_ = false; ///< closing from its own update
+};
+
+} // namespace sorvane

@@ -1,0 +1,84 @@
+#include "RewrittenPage.h"
+
+#include "store/TextLines.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+
+namespace sorvane {
+
+namespace {
+
+/// The blocks in a page as a run rewrote it, which holds each one as its start line, the
+/// content lines and its end line.
+std::size_t blocksIn(std::string_view rewritten, store::LineEnd lineEnd, const Blocks& blocks) {
+    const std::size_t longestStart = blocks.start.longestMatchingLine();
+    std::size_t count = 0;
+    std::size_t linesToPass = 0;
+    for (std::size_t start = 0; start < rewritten.size();) {
+        std::string_view line = store::textLineAt(rewritten, start, lineEnd);
+        start += line.size();
+        if (linesToPass > 0) {
+            --linesToPass;
+            continue;
+        }
+        line.remove_suffix(store::lineEndLength(line, lineEnd));
+        if (line.size() <= longestStart && blocks.start.matches(line)) {
+            ++count;
+            linesToPass = blocks.contentBytes.size() + 1;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+RewrittenPage::RewrittenPage(std::string path, store::FileBytes before, store::LineWriter afterFile,
+                             store::FileBytes after, store::LineEnd lineEnd, std::size_t blocks)
+    : path_(std::move(path)), before_(std::move(before)), afterFile_(std::move(afterFile)), after_(std::move(after)),
+      lineEnd_(lineEnd), blocks_(blocks) {}
+
+std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const Blocks& blocks,
+                                               std::optional<FileProblem>& problem) {
+    store::LineReader& reader = page.reader;
+    const std::string& path = page.pinned.path;
+    if (!hasStartLine(reader, blocks)) {
+        if (reader.error() != 0)
+            problem.emplace(FileProblem::Kind::FileUnreadable, path, reader.error());
+        return std::nullopt;
+    }
+    if (!reader.rewind()) {
+        problem.emplace(FileProblem::Kind::FileUnreadable, path, reader.error());
+        return std::nullopt;
+    }
+    // Memory the system keeps as a file: the rewrite is written as a run writes it, and no
+    // disk or folder sees it.
+    const int memory = memfd_create("rewritten page", MFD_CLOEXEC);
+    if (memory < 0) {
+        problem.emplace(FileProblem::Kind::FileUnreadable, path, errno);
+        return std::nullopt;
+    }
+    store::LineWriter writer(store::FileHandle(memory), path);
+    const BlockRewriteResult result = rewriteBlocks(reader, blocks, writer);
+    if (auto failure = writer.flush()) {
+        problem.emplace(FileProblem::Kind::FileUnreadable, path, failure->error);
+        return std::nullopt;
+    }
+    if (!toBeReplaced(path, result, reader.error(), problem))
+        return std::nullopt;
+    auto before = store::FileBytes::of(reader.fd(), path);
+    auto after = store::FileBytes::of(writer.fd(), path);
+    for (auto* failed : {std::get_if<store::FileError>(&before), std::get_if<store::FileError>(&after)}) {
+        if (failed) {
+            problem.emplace(FileProblem::Kind::FileUnreadable, path, failed->error);
+            return std::nullopt;
+        }
+    }
+    auto& afterBytes = std::get<store::FileBytes>(after);
+    const std::size_t count = blocksIn(afterBytes.bytes(), reader.lineEnd(), blocks);
+    return RewrittenPage(path, std::move(std::get<store::FileBytes>(before)), std::move(writer), std::move(afterBytes),
+                         reader.lineEnd(), count);
+}
+
+} // namespace sorvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "BlockRewrite.h"
+#include "PageReading.h"
+#include "RunSink.h"
+
+#include "store/FileBytes.h"
+#include "store/LineWriter.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+/// A page beside what a run would make of it, rewritten into memory and never onto a disk.
+class RewrittenPage {
+public:
+    /// Rewrites `page` (freshly opened) exactly as a run would; nothing when a run would leave it
+    /// as it is, `problem` then saying why where a run would name it.
+    static std::optional<RewrittenPage> of(OpenedPage& page, const Blocks& blocks, std::optional<FileProblem>& problem);
+
+    const std::string& path() const { return path_; }
+    std::string_view before() const { return before_.bytes(); }
+    std::string_view after() const { return after_.bytes(); }
+    /// How the page's lines end: the same after as before (see store::textLines).
+    store::LineEnd lineEnd() const { return lineEnd_; }
+    /// How many blocks would be replaced.
+    std::size_t blocks() const { return blocks_; }
+
+private:
+    RewrittenPage(std::string path, store::FileBytes before, store::LineWriter after, store::FileBytes afterBytes,
+                  store::LineEnd lineEnd, std::size_t blocks);
+
+    std::string path_;
+    store::FileBytes before_;
+    store::LineWriter afterFile_; ///< keeps the memory that `after_` shows
+    store::FileBytes after_;
+    store::LineEnd lineEnd_;
+    std::size_t blocks_;
+};
+
+} // namespace sorvane

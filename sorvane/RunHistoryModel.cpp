@@ -1,0 +1,111 @@
+#include "RunHistoryModel.h"
+
+#include "store/DisplayPath.h"
+#include "store/JapaneseWords.h"
+#include "store/RestorablePages.h"
+
+#include <ctime>
+
+namespace sorvane {
+
+namespace {
+
+/// Pages named in one part of an undo's report; a long run says how many more there were.
+constexpr std::size_t kPagesNamed = 10;
+
+std::string localTime(std::int64_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[32] = {};
+    if (localtime_r(&time, &local) == nullptr || std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local) == 0)
+        return std::to_string(seconds);
+    return text;
+}
+
+std::string kindInJapanese(const std::string& kind) {
+    if (kind == store::kRunOfList || kind == store::kRunOfUpdate)
+        return "更新";
+    if (kind == store::kRunOfBatch)
+        return "一括更新";
+    if (kind == store::kRunOfUndo)
+        return "元に戻す";
+    return kind;
+}
+
+std::string nameShown(const store::HistoryRun& run) {
+    // An undo is named by the run it took back.
+    return run.kind == store::kRunOfUndo ? "No." + run.name : run.name;
+}
+
+void appendPart(std::string& text, const std::string& heading, const std::vector<std::string>& lines) {
+    if (lines.empty())
+        return;
+    text += "\n\n" + heading + "：" + std::to_string(lines.size()) + " 件";
+    for (std::size_t i = 0; i < lines.size() && i < kPagesNamed; ++i)
+        text += "\n" + lines[i];
+    if (lines.size() > kPagesNamed)
+        text += "\nほか " + std::to_string(lines.size() - kPagesNamed) + " 件";
+}
+
+std::vector<std::string> shown(const std::vector<std::string>& paths) {
+    std::vector<std::string> lines;
+    for (const std::string& path : paths)
+        lines.push_back(store::displayPath(path));
+    return lines;
+}
+
+} // namespace
+
+RunHistoryModel::RunHistoryModel(const store::ProgramFolder& programFolder) : programFolder_(programFolder) {}
+
+void RunHistoryModel::refresh() {
+    runs_ = store::RunHistory(programFolder_).runs();
+}
+
+std::vector<RunRow> RunHistoryModel::rows() const {
+    std::vector<RunRow> rows;
+    for (const store::HistoryRun& run : runs_)
+        rows.push_back({std::to_string(run.number), localTime(run.time), kindInJapanese(run.kind), nameShown(run),
+                        std::to_string(run.pages.size())});
+    return rows;
+}
+
+std::vector<std::string> RunHistoryModel::pagesOf(std::size_t index) const {
+    std::vector<std::string> paths;
+    for (const store::HistoryPage& page : runs_.at(index).pages)
+        paths.push_back(page.path);
+    return shown(paths);
+}
+
+std::optional<std::string> RunHistoryModel::undoQuestion(std::size_t index) const {
+    const std::size_t pages = store::restorablePages(runs_.at(index)).size();
+    if (pages == 0)
+        return std::nullopt;
+    return "No." + std::to_string(runs_.at(index).number) + " の " + std::to_string(pages) +
+           " 件のページを元に戻します。よろしいですか？";
+}
+
+std::string RunHistoryModel::nothingToUndoText(std::size_t index) const {
+    return "No." + std::to_string(runs_.at(index).number) +
+           " で元に戻せるページはありません（どのページもその後に変更または削除されています）。何も変更していません。";
+}
+
+std::variant<store::UndoOutcome, store::UndoRefusal>
+RunHistoryModel::undo(std::size_t index, const store::ProgramFolderLock& held, std::size_t keep) const {
+    return store::undoRun(programFolder_, held, runs_.at(index).number, keep);
+}
+
+std::string RunHistoryModel::outcomeText(const store::UndoOutcome& outcome) {
+    const std::string run = "No." + std::to_string(outcome.undone);
+    std::string text =
+        outcome.restored.empty() ? run + " で元に戻したページはありません。" : run + " を元に戻しました。";
+    appendPart(text, "元に戻したページ", shown(outcome.restored));
+    appendPart(text, "その後に変更されたため、そのままにしたページ", shown(outcome.changedSince));
+    std::vector<std::string> failed;
+    for (const store::FileError& error : outcome.failed)
+        failed.push_back(store::displayPath(error.path) + "（" + store::describeErrorInJapanese(error.error) + "）");
+    appendPart(text, "元に戻せなかったページ（そのままです）", failed);
+    return text;
+}
+
+} // namespace sorvane

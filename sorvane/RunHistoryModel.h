@@ -1,0 +1,61 @@
+#pragma once
+
+#include "store/ProgramFolder.h"
+#include "store/ProgramFolderLock.h"
+#include "store/RunHistory.h"
+#include "store/RunUndo.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace sorvane {
+
+/// One run as the history window lists it, every field in the words it shows.
+struct RunRow {
+    std::string number;
+    std::string time; ///< local time
+    std::string kind; ///< 更新, 一括更新 or 元に戻す
+    std::string name;
+    std::string pageCount;
+};
+
+/// What the history window shows and does, without the window: the runs of the program folder,
+/// newest first, the pages of each, and taking one back.
+class RunHistoryModel {
+public:
+    /// Holds no run until the first `refresh`.
+    explicit RunHistoryModel(const store::ProgramFolder& programFolder);
+
+    /// Reads the history.
+    void refresh();
+
+    const std::vector<store::HistoryRun>& runs() const { return runs_; }
+    std::vector<RunRow> rows() const;
+
+    /// The pages of run `index` (in the order of `runs`), as they are to be shown.
+    std::vector<std::string> pagesOf(std::size_t index) const;
+
+    /// The question asked before taking run `index` back, with the number of pages it would put
+    /// back now; nothing when no page of the run can be put back.
+    std::optional<std::string> undoQuestion(std::size_t index) const;
+
+    /// Takes run `index` back; the caller holds the program folder.
+    std::variant<store::UndoOutcome, store::UndoRefusal> undo(std::size_t index, const store::ProgramFolderLock& held,
+                                                              std::size_t keep) const;
+
+    /// What an undo came to, in Japanese: the pages put back, those changed since and left
+    /// alone, and those that could not be put back, each named.
+    static std::string outcomeText(const store::UndoOutcome& outcome);
+
+    /// Why no page of run `index` can be put back.
+    std::string nothingToUndoText(std::size_t index) const;
+
+private:
+    const store::ProgramFolder& programFolder_;
+    std::vector<store::HistoryRun> runs_;
+};
+
+} // namespace sorvane

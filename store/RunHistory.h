@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ContentFingerprint.h"
+#include "ProgramFolder.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+/// What a run is, as the history names it.
+inline constexpr std::string_view kRunOfList = "list";
+inline constexpr std::string_view kRunOfBatch = "batch";
+inline constexpr std::string_view kRunOfUpdate = "update"; ///< a Tekmiro update of one page
+inline constexpr std::string_view kRunOfUndo = "undo";
+
+/// How many runs the history keeps when the store says nothing else.
+inline constexpr std::size_t kDefaultRunsKept = 20;
+
+/// A page that a run replaced: where its old content is kept, and the fingerprint of the content
+/// the run gave it.
+struct HistoryPage {
+    std::string path;
+    std::string kept; ///< the file in the run's folder that holds the old content
+    ContentFingerprint newContent;
+};
+
+/// One run as the history keeps it.
+struct HistoryRun {
+    std::uint64_t number = 0;
+    std::int64_t time = 0; ///< seconds since 1970, UTC
+    std::string kind;      ///< kRunOfList, kRunOfBatch, kRunOfUpdate or kRunOfUndo
+    std::string name;      ///< the list or batch, Tekmiro's root folder, or the run undone
+    std::vector<HistoryPage> pages;
+};
+
+/// The history folder of a program folder: one folder per run, numbered upwards, holding the
+/// old contents of the pages the run replaced and a record of them. Old contents are kept
+/// here, never beside the pages, where a web server would serve them.
+class RunHistory {
+public:
+    explicit RunHistory(const ProgramFolder& programFolder);
+
+    const std::string& path() const { return path_; }
+
+    /// The runs, newest first, with their pages.
+    std::vector<HistoryRun> runs() const;
+    std::optional<HistoryRun> run(std::uint64_t number) const;
+    std::optional<std::uint64_t> newest() const;
+
+    /// The folder of run `number`.
+    std::string folderOf(std::uint64_t number) const;
+
+    /// Removes every run but the newest `keep`.
+    void prune(std::size_t keep) const;
+
+    /// Removes the runs that recorded no page.
+    void removeEmptyRuns() const;
+
+private:
+    std::vector<std::uint64_t> numbers() const; ///< ascending
+    std::string path_;
+};
+
+/// The names of the files in a run's folder.
+inline constexpr std::string_view kRunHeaderFile = "run";
+inline constexpr std::string_view kRunPagesFile = "pages";
+
+} // namespace store

@@ -1,0 +1,198 @@
+#include "RunUndo.h"
+
+#include "DurableReplacements.h"
+#include "FileReplacement.h"
+#include "HistoryRecorder.h"
+#include "InPlaceUpdate.h"
+#include "PinnedFile.h"
+#include "TemporaryNames.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <set>
+
+namespace store {
+
+namespace {
+
+/// Takes back the pages of one run, newest record first.
+class Undo {
+public:
+    Undo(const ProgramFolder& programFolder, const HistoryRun& run, HistoryRecorder& recorder, UndoOutcome& outcome)
+        : run_(run), folder_(RunHistory(programFolder).folderOf(run.number)), names_(programFolder),
+          recorder_(recorder), outcome_(outcome) {
+        replacements_.recordInto(recorder_);
+    }
+
+    void restoreAll() {
+        for (auto page = run_.pages.rbegin(); page != run_.pages.rend(); ++page) {
+            // A page replaced twice in the run (two lists of a batch) is put back one step at a
+            // time: the later step must be in place before the earlier one is looked at.
+            if (inGroup_.contains(page->path))
+                finishGroup();
+            restore(*page);
+        }
+        finishGroup();
+    }
+
+private:
+    struct Pending {
+        std::string path;
+    };
+
+    void restore(const HistoryPage& page) {
+        auto opened = openPinned(page.path, folders_);
+        if (auto* error = std::get_if<FileError>(&opened)) {
+            if (error->error == ENOENT)
+                outcome_.changedSince.push_back(page.path);
+            else
+                outcome_.failed.push_back(*error);
+            return;
+        }
+        auto& [pinned, file] = std::get<OpenedPinnedFile>(opened);
+        auto current = fingerprintOfFile(file.fd());
+        if (auto* error = std::get_if<int>(&current)) {
+            outcome_.failed.push_back({page.path, *error});
+            return;
+        }
+        struct stat keptStatus {};
+        auto kept = openRegularFile(folder_ + "/" + page.kept, keptStatus);
+        if (auto* error = std::get_if<FileError>(&kept)) {
+            outcome_.failed.push_back(*error);
+            return;
+        }
+        const int keptFd = std::get<FileHandle>(kept).fd();
+        if (std::get<ContentFingerprint>(current) != page.newContent) {
+            auto old = fingerprintOfFile(keptFd);
+            // A page the run never got to (a kill before its rename) is as it was: nothing to do.
+            if (!std::holds_alternative<ContentFingerprint>(old) ||
+                std::get<ContentFingerprint>(old) != std::get<ContentFingerprint>(current))
+                outcome_.changedSince.push_back(page.path);
+            return;
+        }
+        // A page whose folder takes no new file was written over in place, and is put back so.
+        const bool inPlace = writableOnlyInPlace(pinned);
+        auto keptNow = recorder_.keepOld(pinned, file.fd(),
+                                         inPlace ? HistoryRecorder::Keeping::Copy
+                                                 : HistoryRecorder::Keeping::LinkWherePossible);
+        if (auto* error = std::get_if<FileError>(&keptNow)) {
+            outcome_.failed.push_back({page.path, error->error});
+            return;
+        }
+        if (inPlace) {
+            restoreInPlace(page, pinned, keptFd, std::get<std::string>(keptNow));
+            return;
+        }
+        auto begun = FileReplacement::begin(pinned, keptFd, keptStatus, names_);
+        if (auto* error = std::get_if<FileError>(&begun)) {
+            outcome_.failed.push_back(*error);
+            return;
+        }
+        auto& replacement = std::get<FileReplacement>(begun);
+        if (int error = copyInto(keptFd, replacement.writer())) {
+            outcome_.failed.push_back({folder_ + "/" + page.kept, error});
+            return;
+        }
+        recorder_.record(page.path, std::get<std::string>(keptNow), replacement.writer().fingerprint());
+        inGroup_.insert(page.path);
+        tags_.push_back(page.path);
+        takeFailures(replacements_.add(tags_.size() - 1, std::move(replacement)));
+    }
+
+    void restoreInPlace(const HistoryPage& page, const PinnedFile& pinned, int keptFd, const std::string& keptNow) {
+        auto old = fingerprintOfFile(keptFd);
+        if (auto* error = std::get_if<int>(&old)) {
+            outcome_.failed.push_back({folder_ + "/" + page.kept, *error});
+            return;
+        }
+        recorder_.record(page.path, keptNow, std::get<ContentFingerprint>(old));
+        int error = recorder_.writeRecords();
+        if (error == 0 && syncfs(recorder_.fileSystemFd()) != 0)
+            error = errno;
+        if (error != 0) {
+            outcome_.failed.push_back({recorder_.folder(), error});
+            return;
+        }
+        if (auto failure = updateInPlace(folder_ + "/" + page.kept, pinned))
+            outcome_.failed.push_back(*failure);
+        else
+            outcome_.restored.push_back(page.path);
+    }
+
+    static int copyInto(int from, LineWriter& writer) {
+        std::string chunk(64 * 1024, '\0');
+        for (;;) {
+            long got = readSome(from, chunk.data(), chunk.size());
+            if (got < 0)
+                return errno;
+            if (got == 0)
+                return 0;
+            writer.writeBytes(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        }
+    }
+
+    void finishGroup() {
+        takeFailures(replacements_.finish());
+        for (std::size_t tag = restoredUpTo_; tag < tags_.size(); ++tag) {
+            if (!failedTags_.contains(tag))
+                outcome_.restored.push_back(tags_[tag]);
+        }
+        restoredUpTo_ = tags_.size();
+        inGroup_.clear();
+    }
+
+    void takeFailures(std::vector<DurableReplacements::Failure> failures) {
+        for (auto& failure : failures) {
+            if (failure.renamed)
+                continue; // restored, though its file system did not confirm it
+            failedTags_.insert(failure.tag);
+            outcome_.failed.push_back({tags_[failure.tag], failure.error.error});
+        }
+    }
+
+    const HistoryRun& run_;
+    std::string folder_;
+    TemporaryNames names_;
+    HistoryRecorder& recorder_;
+    UndoOutcome& outcome_;
+    FolderOpener folders_;
+    DurableReplacements replacements_;
+    std::vector<std::string> tags_; // the page of each replacement, by tag
+    std::set<std::size_t> failedTags_;
+    std::set<std::string> inGroup_;
+    std::size_t restoredUpTo_ = 0;
+};
+
+} // namespace
+
+std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolder, const ProgramFolderLock&,
+                                               std::optional<std::uint64_t> number, std::size_t keep) {
+    RunHistory history(programFolder);
+    if (!number)
+        number = history.newest();
+    if (!number)
+        return UndoRefusal{UndoRefusal::Reason::NoRuns};
+    std::optional<HistoryRun> run = history.run(*number);
+    if (!run)
+        return UndoRefusal{UndoRefusal::Reason::NoSuchRun, *number};
+
+    // The run undone stays while the undo reads from it, however few runs are kept: the history
+    // is pruned afterwards.
+    auto started = HistoryRecorder::start(programFolder, kRunOfUndo, std::to_string(*number), SIZE_MAX);
+    if (auto* error = std::get_if<FileError>(&started))
+        return UndoRefusal{UndoRefusal::Reason::HistoryUnwritable, *number, *error};
+    auto& recorder = std::get<HistoryRecorder>(started);
+    UndoOutcome outcome;
+    outcome.undone = *number;
+    Undo(programFolder, *run, recorder, outcome).restoreAll();
+    if (!outcome.restored.empty())
+        outcome.recordedAs = recorder.number();
+    recorder.finish();
+    history.prune(keep);
+    return outcome;
+}
+
+} // namespace store

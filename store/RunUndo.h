@@ -1,0 +1,40 @@
+#pragma once
+
+#include "FileError.h"
+#include "ProgramFolder.h"
+#include "ProgramFolderLock.h"
+#include "RunHistory.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace store {
+
+/// What taking a run back came to.
+struct UndoOutcome {
+    std::uint64_t undone = 0;                    ///< the run taken back
+    std::optional<std::uint64_t> recordedAs;     ///< the run that records the undo, when it restored any page
+    std::vector<std::string> restored;           ///< pages given back their old content
+    std::vector<std::string> changedSince;       ///< pages changed (or removed) since the run: left alone
+    std::vector<FileError> failed;               ///< pages that could not be restored: left as they were
+};
+
+/// Why nothing was taken back.
+struct UndoRefusal {
+    enum class Reason { NoSuchRun, NoRuns, HistoryUnwritable } reason;
+    std::uint64_t run = 0;
+    FileError error{}; ///< HistoryUnwritable
+};
+
+/// Puts back the old content of every page of run `run` (the newest when none) whose content is
+/// still what the run gave it, each page replaced as a whole and durably, with its old owner, mode
+/// and attributes; pages changed since are named and left. The undo is recorded as a run of its
+/// own (kind kRunOfUndo), so it can be taken back too; the history keeps `keep` runs. The caller
+/// holds the program folder.
+std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolder, const ProgramFolderLock& held,
+                                               std::optional<std::uint64_t> run, std::size_t keep);
+
+} // namespace store

@@ -1,0 +1,42 @@
+#include "UpdateHistory.h"
+
+#include "store/RunHistory.h"
+
+#include <algorithm>
+
+namespace tekmiro {
+
+UpdateHistory::UpdateHistory(store::ProgramFolder programFolder) : programFolder_(std::move(programFolder)) {}
+
+std::variant<store::HistoryRecorder, store::FileError> UpdateHistory::startUpdate(const std::string& rootFolder,
+                                                                                  std::size_t keep) const {
+    return store::HistoryRecorder::start(programFolder_, store::kRunOfUpdate, rootFolder, keeping(keep));
+}
+
+void UpdateHistory::updated(std::uint64_t run, std::string page) {
+    updates_.push_back({run, std::move(page)});
+}
+
+std::size_t UpdateHistory::keeping(std::size_t keep) const {
+    // Every Update of the session can be taken back, however many were made: the history keeps
+    // them, and the undo runs in between, beyond the limit until they have been taken back.
+    if (updates_.empty())
+        return keep;
+    const std::uint64_t added = store::RunHistory(programFolder_).newest().value_or(0) + 1;
+    const std::uint64_t oldest = updates_.front().run;
+    return std::max<std::size_t>(keep, added >= oldest ? added - oldest + 1 : keep);
+}
+
+std::variant<store::UndoOutcome, store::UndoRefusal> UpdateHistory::undoLast(const store::ProgramFolderLock& held,
+                                                                             std::size_t keep) {
+    auto undone = store::undoRun(programFolder_, held, updates_.back().run, keeping(keep));
+    const auto* refusal = std::get_if<store::UndoRefusal>(&undone);
+    const auto* outcome = std::get_if<store::UndoOutcome>(&undone);
+    const bool worthRetrying = (refusal && refusal->reason == store::UndoRefusal::Reason::HistoryUnwritable) ||
+                               (outcome && !outcome->failed.empty());
+    if (!worthRetrying)
+        updates_.pop_back();
+    return undone;
+}
+
+} // namespace tekmiro

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "store/FileError.h"
+#include "store/HistoryRecorder.h"
+#include "store/ProgramFolder.h"
+#include "store/ProgramFolderLock.h"
+#include "store/RunUndo.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tekmiro {
+
+/// The Updates made since the program started, each recorded as a run of the history, and
+/// 元に戻す, which takes them back one at a time, the last first.
+class UpdateHistory {
+public:
+    explicit UpdateHistory(store::ProgramFolder programFolder);
+
+    /// Starts recording an Update of a page below `rootFolder`; the history keeps `keep` runs, and
+    /// more while an Update of this session still to be taken back would be lost. The caller holds
+    /// the program folder.
+    std::variant<store::HistoryRecorder, store::FileError> startUpdate(const std::string& rootFolder,
+                                                                       std::size_t keep) const;
+
+    /// Notes that the Update recorded as run `run` replaced `page`.
+    void updated(std::uint64_t run, std::string page);
+
+    bool canUndo() const { return !updates_.empty(); }
+
+    /// The page of the last Update not yet taken back; only while `canUndo`.
+    const std::string& lastPage() const { return updates_.back().page; }
+
+    /// Puts back the page of the last Update, unless it changed since. That Update is done with
+    /// unless the undo failed in a way worth trying again (the history or the page could not be
+    /// written). The caller holds the program folder.
+    std::variant<store::UndoOutcome, store::UndoRefusal> undoLast(const store::ProgramFolderLock& held,
+                                                                  std::size_t keep);
+
+private:
+    /// How many runs the history must keep, at least `keep`, so that a run about to be added
+    /// leaves every Update still to be taken back in it.
+    std::size_t keeping(std::size_t keep) const;
+
+    struct Update {
+        std::uint64_t run;
+        std::string page;
+    };
+
+    store::ProgramFolder programFolder_;
+    std::vector<Update> updates_;
+};
+
+} // namespace tekmiro

@@ -1,0 +1,207 @@
+#include "StoredList.h"
+
+#include "support/SmallFileSystem.h"
+#include "support/TempFolder.h"
+
+#include "sorvane/CommandLine.h"
+
+#include "store/ExtendedAttributes.h"
+#include "store/RunHistory.h"
+#include "store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+using namespace testing_support;
+
+namespace {
+
+/// Pages of every kind the run handles, each with a block.
+const std::map<std::string, std::string> kPages = {
+    {"crlf.html", "<P>\x93\xfa\x96\x7b</P>\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n"},
+    {"cr-only.html", "top\r<!-- start -->\rold\r<!-- end -->\rbottom"},
+    {"lf-only.html", "top\n<!-- start -->\nold\n<!-- end -->\n"},
+    {"lone-lf.html", "a\nb\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n"},
+    {"invalid-bytes.html", "\x80\xff\xfe\r\n<!-- start -->\r\n\x81\r\n<!-- end -->\r\n\xa0"},
+    {"two-blocks.html", "<!-- start -->\r\n1\r\n<!-- end -->\r\nx\r\n<!-- start -->\r\n2\r\n<!-- end -->\r\n"},
+};
+
+class HistoryTest : public testing::Test {
+protected:
+    HistoryTest() : program_folder_(program_.path()) {}
+
+    void SetUp() override { content_ = program_.write("content.txt", "new\r\n"); }
+
+    int command(const std::vector<std::string>& arguments) {
+        out_.str("");
+        err_.str("");
+        return sorvane::runCommandLine(arguments, program_folder_, out_, err_);
+    }
+
+    /// Writes every kind of page into `tree` and keeps a list "list" over it.
+    void writePages(const TempFolder& tree) {
+        for (const auto& [name, bytes] : kPages)
+            tree.write("site/" + name, bytes);
+        tree.write("site/plain.html", "no block\r\n");
+        storeList(program_folder_, "list", {tree.folder("site")}, content_);
+    }
+
+    store::RunHistory history() const { return store::RunHistory(program_folder_); }
+
+    TempFolder program_;
+    TempFolder tree_;
+    store::ProgramFolder program_folder_;
+    std::string content_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(HistoryTest, anUndoPutsBackEveryPageByteForByteWithItsModeAndAttributes) {
+    writePages(tree_);
+    const std::string special = tree_.at("site/crlf.html");
+    chmod(special.c_str(), 0640);
+    ASSERT_EQ(chown(special.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(setxattr(special.c_str(), "user.note", "kept", 4, 0), 0);
+    const auto before = contentsBelow(tree_.path());
+
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    ASSERT_NE(contentsBelow(tree_.path()), before);
+    auto runs = history().runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].kind, store::kRunOfList);
+    EXPECT_EQ(runs[0].name, "list");
+    EXPECT_EQ(runs[0].pages.size(), kPages.size()) << "the page without a block is not recorded";
+
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(out_.str(), "restored 6 pages of run 1 (this undo is run 2)\n");
+    EXPECT_EQ(contentsBelow(tree_.path()), before);
+    struct stat status {};
+    ASSERT_EQ(stat(special.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_uid, 65534u);
+    char note[8] = {};
+    EXPECT_EQ(getxattr(special.c_str(), "user.note", note, sizeof note), 4);
+    EXPECT_STREQ(note, "kept");
+}
+
+TEST_F(HistoryTest, anUndoCanItselfBeUndoneAndTheHistoryListsBoth) {
+    writePages(tree_);
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
+    const auto afterRun = contentsBelow(tree_.path());
+    ASSERT_EQ(command({"--undo", "1"}), sorvane::kExitDone);
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(out_.str(), "restored 6 pages of run 2 (this undo is run 3)\n");
+    EXPECT_EQ(contentsBelow(tree_.path()), afterRun);
+
+    ASSERT_EQ(command({"--history"}), sorvane::kExitDone);
+    const std::string listing = out_.str();
+    auto undoOf2 = listing.find("undo of run 2"), undoOf1 = listing.find("undo of run 1"),
+         list = listing.find("list list");
+    ASSERT_NE(undoOf2, std::string::npos) << listing;
+    EXPECT_TRUE(undoOf2 < undoOf1 && undoOf1 < list) << "newest first:\n" << listing;
+}
+
+TEST_F(HistoryTest, aPageChangedSinceTheRunIsNamedAndLeftWhileTheOthersAreRestored) {
+    writePages(tree_);
+    const auto before = contentsBelow(tree_.path());
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
+    const std::string edited = tree_.write("site/lf-only.html", "edited by hand\n");
+    std::filesystem::remove(tree_.at("site/cr-only.html"));
+
+    EXPECT_EQ(command({"--undo"}), sorvane::kExitIncomplete);
+    EXPECT_NE(err_.str().find("not restored, changed since run 1: " + edited + "\n"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("not restored, changed since run 1: " + tree_.at("site/cr-only.html")), std::string::npos);
+    EXPECT_EQ(readBytes(edited), "edited by hand\n");
+    EXPECT_FALSE(exists(tree_.at("site/cr-only.html"))) << "a page removed since is not made again";
+    for (const char* name : {"crlf.html", "lone-lf.html", "invalid-bytes.html", "two-blocks.html"})
+        EXPECT_EQ(readBytes(tree_.at(std::string("site/") + name)), before.at(tree_.at(std::string("site/") + name)));
+}
+
+TEST_F(HistoryTest, aPageReplacedByTwoListsOfABatchComesBackToItsFirstContent) {
+    const std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList(program_folder_, "first", {tree_.folder("site")}, content_);
+    storeList(program_folder_, "second", {tree_.folder("site")}, program_.write("second.txt", "second\r\n"));
+    auto opened = store::Store::open(program_folder_);
+    auto& store = std::get<store::Store>(opened);
+    store.Execute("INSERT INTO 一括 (名称,フラグ) VALUES('both','html') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','first') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','second') ;");
+
+    ASSERT_EQ(command({"--run-batch", "both"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nsecond\r\n\r\n<!-- end -->\r\n");
+    auto runs = history().runs();
+    ASSERT_EQ(runs.size(), 1u) << "one run for the whole batch";
+    EXPECT_EQ(runs[0].kind, store::kRunOfBatch);
+    EXPECT_EQ(runs[0].pages.size(), 2u);
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+}
+
+TEST_F(HistoryTest, theHistoryKeepsExactlyTheLastRunsItIsToldToKeep) {
+    const std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList(program_folder_, "list", {tree_.folder("site")}, content_);
+    ASSERT_EQ(command({"--keep-runs", "3"}), sorvane::kExitDone);
+    for (int run = 1; run <= 5; ++run) {
+        program_.write("content.txt", "run " + std::to_string(run) + "\r\n");
+        ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << run;
+    }
+    std::vector<std::uint64_t> kept;
+    for (const auto& run : history().runs())
+        kept.push_back(run.number);
+    EXPECT_EQ(kept, (std::vector<std::uint64_t>{5, 4, 3}));
+    EXPECT_FALSE(exists(history().folderOf(2)));
+
+    ASSERT_EQ(command({"--keep-runs", "1", "--run-list", "list"}), sorvane::kExitDone);
+    ASSERT_EQ(history().runs().size(), 1u) << "the setting is kept and applied at the start of the run";
+    EXPECT_EQ(command({"--undo", "5"}), sorvane::kExitUsage);
+    EXPECT_EQ(err_.str(), "sorvane: there is no run 5 in the history (see sorvane --history)\n");
+    for (const char* wrong : {"0", "none", "-1"})
+        EXPECT_EQ(command({"--keep-runs", wrong}), sorvane::kExitUsage) << wrong;
+    EXPECT_EQ(history().runs().size(), 1u);
+}
+
+TEST_F(HistoryTest, oldContentsOnTheSameFileSystemAreKeptWithoutACopy) {
+    const std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    struct stat old {};
+    ASSERT_EQ(stat(page.c_str(), &old), 0);
+    storeList(program_folder_, "list", {tree_.folder("site")}, content_);
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
+    struct stat program {}, kept {};
+    ASSERT_EQ(stat(program_.path().c_str(), &program), 0);
+    if (program.st_dev != old.st_dev)
+        GTEST_SKIP() << "the program folder and the tree lie on different file systems here";
+    ASSERT_EQ(stat((history().folderOf(1) + "/1").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, old.st_ino) << "the old file itself is kept, linked";
+}
+
+TEST_F(HistoryTest, pagesOnAnotherFileSystemThanTheHistoryAreCopiedAndRestored) {
+    auto small = SmallFileSystem::mount(1024 * 1024);
+    if (!small)
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+    writePages(small->folder());
+    const std::string special = small->folder().at("site/crlf.html");
+    chmod(special.c_str(), 0604);
+    const auto before = contentsBelow(small->folder().path());
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(contentsBelow(small->folder().path()), before);
+    struct stat status {};
+    ASSERT_EQ(stat(special.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+}
+
+TEST_F(HistoryTest, aDryRunRecordsNothing) {
+    writePages(tree_);
+    ASSERT_EQ(command({"--run-list", "list", "--dry-run", "--summary"}), sorvane::kExitDone) << err_.str();
+    EXPECT_TRUE(history().runs().empty());
+    EXPECT_EQ(command({"--undo"}), sorvane::kExitUsage);
+    EXPECT_EQ(err_.str(), "sorvane: there is no run in the history to undo\n");
+}
+
+} // namespace
