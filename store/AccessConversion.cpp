@@ -14,8 +14,10 @@ namespace {
 std::variant<std::string, AccessError> keepAside(const ProgramFolder& folder, const std::string& from) {
     for (int number = 1;; ++number) {
         std::string name(kKeptAccessFileName);
-        if (number > 1)
-            name += "." + std::to_string(number);
+        if (number > 1) {
+            name += '.';
+            name += std::to_string(number);
+        }
         std::string kept = folder.file(name);
         if (link(from.c_str(), kept.c_str()) != 0) {
             if (errno == EEXIST)

@@ -44,8 +44,10 @@ std::string scratchNotWritableMessage(const std::string& path, int error) {
 
 std::string foldersUnreadableMessage(const std::vector<std::string>& paths) {
     std::string text = "次のフォルダを読み込めませんでした：";
-    for (std::size_t i = 0; i < paths.size() && i < kFoldersNamed; ++i)
-        text += "\n" + store::displayPath(paths[i]);
+    for (std::size_t i = 0; i < paths.size() && i < kFoldersNamed; ++i) {
+        text += '\n';
+        text += store::displayPath(paths[i]);
+    }
     if (paths.size() > kFoldersNamed)
         text += "\nほか " + std::to_string(paths.size() - kFoldersNamed) + " 件";
     return text;
