@@ -9,16 +9,19 @@
 namespace sorvane {
 
 /// Hands items from one thread to another in order, holding at most a fixed number, so that a
-/// producer ahead of its consumer waits rather than piling up open files.
+/// producer ahead of its consumer waits rather than piling up open files. A side that has to wait
+/// waits for a handful of items (or of room) rather than one, so that the two threads do not wake
+/// each other for every item.
 template <typename T>
 class BoundedQueue {
 public:
-    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
+    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity), batch_(capacity >= 4 ? capacity / 4 : 1) {}
 
     /// Adds `item`, waiting for room; false when the consumer has given up.
     bool push(T item) {
         std::unique_lock lock(mutex_);
-        roomOrCancel_.wait(lock, [this] { return cancelled_ || items_.size() < capacity_; });
+        if (items_.size() >= capacity_)
+            roomOrCancel_.wait(lock, [this] { return cancelled_ || items_.size() + batch_ <= capacity_; });
         if (cancelled_)
             return false;
         items_.push_back(std::move(item));
@@ -29,7 +32,8 @@ public:
     /// The next item, waiting for one; nothing once the producer has finished and all are taken.
     std::optional<T> pop() {
         std::unique_lock lock(mutex_);
-        itemOrEnd_.wait(lock, [this] { return finished_ || !items_.empty(); });
+        if (items_.empty())
+            itemOrEnd_.wait(lock, [this] { return finished_ || items_.size() >= batch_; });
         if (items_.empty())
             return std::nullopt;
         T item = std::move(items_.front());
@@ -55,6 +59,7 @@ public:
 
 private:
     std::size_t capacity_;
+    std::size_t batch_;
     std::mutex mutex_;
     std::condition_variable roomOrCancel_;
     std::condition_variable itemOrEnd_;
