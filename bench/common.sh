@@ -46,3 +46,20 @@ INSERT INTO リスト(名称,フラグ,開始,終了,コンテンツ) VALUES('be
 INSERT INTO フォルダ(名称,フォルダ,フラグ) VALUES('bench','${2//\'/\'\'}/','含む');"
     sqlcipher "$1/data.mdb" "$sql" >/dev/null
 }
+
+# Makes `work`, a scratch folder named after PREFIX under BENCH_WORK (default /tmp), removed when
+# the script ends unless BENCH_KEEP=1.
+make_work_folder() { # PREFIX
+    local parent=${BENCH_WORK:-/tmp}
+    mkdir -p -- "$parent"
+    parent=$(cd -- "$parent" && pwd)
+    work=$(mktemp -d "$parent/$1.XXXXXX")
+    trap remove_work_folder EXIT
+}
+remove_work_folder() {
+    if [[ ${BENCH_KEEP:-0} == 1 ]]; then
+        echo "scratch folder kept: $work"
+    else
+        rm -rf "$work"
+    fi
+}

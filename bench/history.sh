@@ -52,11 +52,7 @@ if [[ -z $baseline ]]; then
 fi
 [[ -x $baseline ]] || die "no executable at $baseline"
 
-work_parent=${BENCH_WORK:-/tmp}
-mkdir -p "$work_parent"
-work=$(mktemp -d "$work_parent/sorvane-history.XXXXXX")
-cleanup() { [[ ${BENCH_KEEP:-0} == 1 ]] && echo "scratch folder kept: $work" || rm -rf "$work"; }
-trap cleanup EXIT
+make_work_folder sorvane-history
 
 restore() { # MASTER COPY
     rm -rf "$2"

@@ -44,18 +44,7 @@ ensure sqlcipher sqlcipher
 use_release_binary "$repo/build-bench"
 bin=$(realpath -- "$bin")
 
-work_parent=${BENCH_WORK:-/tmp}
-mkdir -p -- "$work_parent"
-work_parent=$(cd -- "$work_parent" && pwd)
-work=$(mktemp -d "$work_parent/sorvane-preview-bench.XXXXXX")
-cleanup() {
-    if [[ ${BENCH_KEEP:-0} == 1 ]]; then
-        echo "scratch folder kept: $work"
-    else
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
+make_work_folder sorvane-preview-bench
 
 # A copy that starts from the master's bytes, written out and read once, so both meet the same
 # warm page cache and no write-back of the copy runs under the clock.

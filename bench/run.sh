@@ -46,18 +46,7 @@ ensure sd sd
 use_release_binary "$repo/build-bench"
 bin=$(realpath -- "$bin")
 
-work_parent=${BENCH_WORK:-/tmp}
-mkdir -p -- "$work_parent"
-work_parent=$(cd -- "$work_parent" && pwd)
-work=$(mktemp -d "$work_parent/sorvane-bench.XXXXXX")
-cleanup() {
-    if [[ ${BENCH_KEEP:-0} == 1 ]]; then
-        echo "scratch folder kept: $work"
-    else
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
+make_work_folder sorvane-bench
 
 out_dir="$here/out"
 mkdir -p "$out_dir"
