@@ -169,7 +169,9 @@ TEST_F(KillTest, aKillDuringAnUndoLeavesEveryFileWholeAndTheUndoCanBeRunAgain) {
         ASSERT_EQ(finish(start()), 0);
         const int run = static_cast<int>(*store::RunHistory(store::ProgramFolder(program_.path())).newest());
         pid_t child = start({"--undo", std::to_string(run)});
-        std::this_thread::sleep_until(undoStarts(child, run + 1) + undoPhase * 5 * kill / (4 * kills));
+        // Later undos can go faster than the one measured (its files are warm by then), so the
+        // moments stay within the first half of its length.
+        std::this_thread::sleep_until(undoStarts(child, run + 1) + undoPhase * kill / (2 * kills));
         ::kill(child, SIGKILL);
         interrupted += finish(child) == -1 ? 1 : 0;
         countNewPages();
