@@ -12,33 +12,45 @@ namespace sorvane {
 /// producer ahead of its consumer waits rather than piling up open files. A side that has to wait
 /// waits for a handful of items (or of room) rather than one, so that the two threads do not wake
 /// each other for every item.
-template <typename T>
-class BoundedQueue {
+template <typename T> class BoundedQueue {
 public:
     explicit BoundedQueue(std::size_t capacity) : capacity_(capacity), batch_(capacity >= 4 ? capacity / 4 : 1) {}
 
     /// Adds `item`, waiting for room; false when the consumer has given up.
     bool push(T item) {
         std::unique_lock lock(mutex_);
-        if (items_.size() >= capacity_)
+        if (items_.size() >= capacity_) {
+            producerWaits_ = true;
             roomOrCancel_.wait(lock, [this] { return cancelled_ || items_.size() + batch_ <= capacity_; });
+            producerWaits_ = false;
+        }
         if (cancelled_)
             return false;
         items_.push_back(std::move(item));
-        itemOrEnd_.notify_one();
+        // A consumer that waits is woken once there is a handful for it, not for each item.
+        const bool wake = consumerWaits_ && items_.size() >= batch_;
+        lock.unlock();
+        if (wake)
+            itemOrEnd_.notify_one();
         return true;
     }
 
     /// The next item, waiting for one; nothing once the producer has finished and all are taken.
     std::optional<T> pop() {
         std::unique_lock lock(mutex_);
-        if (items_.empty())
+        if (items_.empty()) {
+            consumerWaits_ = true;
             itemOrEnd_.wait(lock, [this] { return finished_ || items_.size() >= batch_; });
+            consumerWaits_ = false;
+        }
         if (items_.empty())
             return std::nullopt;
         T item = std::move(items_.front());
         items_.pop_front();
-        roomOrCancel_.notify_one();
+        const bool wake = producerWaits_ && items_.size() + batch_ <= capacity_;
+        lock.unlock();
+        if (wake)
+            roomOrCancel_.notify_one();
         return item;
     }
 
@@ -66,6 +78,8 @@ private:
     std::deque<T> items_;
     bool finished_ = false;
     bool cancelled_ = false;
+    bool producerWaits_ = false;
+    bool consumerWaits_ = false;
 };
 
 } // namespace sorvane

@@ -15,8 +15,8 @@ constexpr std::string_view kScratchNames[] = {"dam.dat", "dum.dat"};
 
 } // namespace
 
-PageReading::PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder,
-                         store::TemporaryNames& names, store::HistoryRecorder* history)
+PageReading::PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
+                         store::HistoryRecorder* history)
     : blocks_(blocks), names_(names), history_(history) {
     for (auto name : kScratchNames) {
         struct stat status {};
@@ -69,6 +69,11 @@ PageOutcome PageReading::read(const std::string& path) {
         auto& replacement = std::get<store::FileReplacement>(begun);
         if (!toBeReplaced(path, rewriteBlocks(reader, blocks_, replacement.writer()), reader.error(), outcome.problem))
             return outcome;
+        // Handed to the system here, so that the thread that puts pages in place only syncs and renames.
+        if (auto failure = replacement.writeOut()) {
+            outcome.problem.emplace(FileProblem::Kind::FileNotReplaced, path, failure->error);
+            return outcome;
+        }
         auto kept = keepOld(*opened, outcome.problem);
         if (!kept)
             return outcome;

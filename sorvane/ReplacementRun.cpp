@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <optional>
 #include <thread>
@@ -19,8 +20,14 @@ namespace {
 
 constexpr std::string_view kContentScratch = "dam.dat";
 constexpr std::string_view kCopyScratch = "dum.dat";
-/// How many pages the reading thread may run ahead of the one that puts them in place.
-constexpr std::size_t kPagesAhead = 32;
+/// How many pages the reading threads may run ahead of the one that puts them in place: enough to
+/// go on reading while a group is synced, few enough to stay well within the open files allowed.
+constexpr std::size_t kPagesAhead = 256;
+
+/// One reading thread per core, at most four: the thread that puts pages in place mostly waits for syncs.
+std::size_t readingThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
 
 /// The problems of a run, each with the place of its page in the run, so that they are told in
 /// the order of the pages however late a group's failures come in.
@@ -45,13 +52,13 @@ private:
     std::vector<Numbered> problems_;
 };
 
-/// Puts the pages that the reading thread rewrote in place, in their order: most through
+/// Puts the pages that the reading threads rewrote in place, in their order: most through
 /// durable groups; those whose folder takes no new file, and the last page, through the copy
 /// scratch file.
 class PagePlacing {
 public:
-    PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems,
-                store::TemporaryNames& names, const std::vector<std::string>& pages, store::HistoryRecorder* history)
+    PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems, store::TemporaryNames& names,
+                const std::vector<std::string>& pages, store::HistoryRecorder* history)
         : reading_(reading), copyScratch_(std::move(copyScratch)), problems_(problems), names_(names), pages_(pages),
           history_(history) {
         if (history_)
@@ -138,9 +145,10 @@ private:
     /// record, durably in the history (where there is one).
     bool keptInHistory(const OpenedPage& opened, const store::LineWriter& copy, Placement placement,
                        std::optional<FileProblem>& problem) {
-        auto kept = reading_.keepOld(opened, problem,
-                                     placement == Placement::InPlace ? store::HistoryRecorder::Keeping::Copy
-                                                                     : store::HistoryRecorder::Keeping::LinkWherePossible);
+        auto kept =
+            reading_.keepOld(opened, problem,
+                             placement == Placement::InPlace ? store::HistoryRecorder::Keeping::Copy
+                                                             : store::HistoryRecorder::Keeping::LinkWherePossible);
         if (!kept)
             return false;
         if (!history_)
@@ -226,22 +234,34 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     PagePlacing placing(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_, pages, history_);
     const std::size_t last = pages.size() - 1;
     {
-        // One thread reads and rewrites the pages while this one puts them in place and reports.
-        BoundedQueue<PageOutcome> outcomes(kPagesAhead);
-        std::jthread reader([&] {
-            PageReading reading(*blocks, programFolder_, temporaryNames_, history_);
-            for (std::size_t page = 0; page < last; ++page) {
-                if (!outcomes.push(reading.read(pages[page])))
-                    break;
-            }
-            outcomes.finish();
-        });
+        // Reading threads take the pages in turn (page i goes to thread i mod n) while this one
+        // puts them in place in their order and reports.
+        const std::size_t readers = readingThreads();
+        std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>> outcomes;
+        for (std::size_t i = 0; i < readers; ++i)
+            outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(kPagesAhead / readers));
+        std::vector<std::jthread> reading;
+        // Declared after the threads, so that on leaving the queues let go of them before they are joined.
         struct CancelOnExit {
-            BoundedQueue<PageOutcome>& queue;
-            ~CancelOnExit() { queue.cancel(); }
+            std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>>& queues;
+            ~CancelOnExit() {
+                for (auto& queue : queues)
+                    queue->cancel();
+            }
         } cancelOnExit{outcomes};
+        for (std::size_t first = 0; first < readers; ++first) {
+            reading.emplace_back([&, first] {
+                BoundedQueue<PageOutcome>& queue = *outcomes[first];
+                PageReading reader(*blocks, programFolder_, temporaryNames_, history_);
+                for (std::size_t page = first; page < last; page += readers) {
+                    if (!queue.push(reader.read(pages[page])))
+                        break;
+                }
+                queue.finish();
+            });
+        }
         for (std::size_t page = 0; page < last; ++page) {
-            std::optional<PageOutcome> outcome = outcomes.pop();
+            std::optional<PageOutcome> outcome = outcomes[page % readers]->pop();
             if (!outcome)
                 break;
             placing.place(page, std::move(*outcome));

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Form1.h"
+#include "OpenFileLimit.h"
 
 #include "platform/InitStoreCommand.h"
 #include "platform/WindowProgram.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    sorvane::allowAllPermittedOpenFiles();
     const std::optional<store::ProgramFolder> programFolder = store::dataFolderOfRunningProgram("sorvane", std::cerr);
     if (!programFolder)
         return sorvane::kExitUsage;

@@ -20,9 +20,9 @@ std::variant<LineWriter, FileError> LineWriter::create(const std::string& path) 
     return LineWriter(std::move(file), path);
 }
 
-LineWriter::LineWriter(FileHandle file, std::string path) : file_(std::move(file)), path_(std::move(path)) {
-    buffer_.reserve(kFlushAt);
-}
+// The buffer grows with what is written rather than starting at its full size: a run holds
+// hundreds of small pages' writers at once.
+LineWriter::LineWriter(FileHandle file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
 
 void LineWriter::writeLine(std::string_view bytes) {
     append(bytes);

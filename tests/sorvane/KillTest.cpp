@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -115,13 +116,18 @@ protected:
 };
 
 TEST_F(KillTest, aKillAtAnyMomentLeavesEveryFileWholeAndASecondRunFinishes) {
-    writeOldTree();
-    std::filesystem::remove(program_.at("dam.dat"));
-    pid_t first = start();
-    auto begun = filesPhaseStarts(first);
-    ASSERT_EQ(finish(first), 0);
-    auto filesPhase = std::chrono::steady_clock::now() - begun;
-    ASSERT_EQ(countNewPages(), kFiles / 2);
+    // The fastest of a few whole runs: the first, which also makes the history, can take twice
+    // as long as the rest, and kills spread over it would mostly come after the runs had ended.
+    auto filesPhase = std::chrono::steady_clock::duration::max();
+    for (int measured = 0; measured < 3; ++measured) {
+        writeOldTree();
+        std::filesystem::remove(program_.at("dam.dat"));
+        pid_t whole = start();
+        auto begun = filesPhaseStarts(whole);
+        ASSERT_EQ(finish(whole), 0);
+        filesPhase = std::min(filesPhase, std::chrono::steady_clock::now() - begun);
+        ASSERT_EQ(countNewPages(), kFiles / 2);
+    }
 
     int interrupted = 0;
     std::string updatedWhenKilled;
