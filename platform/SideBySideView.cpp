@@ -54,8 +54,10 @@ SideBySideView::SideBySideView(QWidget* parent)
             &QScrollBar::setValue);
 }
 
-void SideBySideView::showChange(const std::vector<QString>& before, const std::vector<QString>& after,
-                                const std::vector<store::DiffRun>& runs) {
+void SideBySideView::showChange(const store::TextComparison& change) {
+    const std::vector<store::DiffRun>& runs = change.runs;
+    auto before = [&change](std::size_t line) { return QString::fromStdString(change.before[line]); };
+    auto after = [&change](std::size_t line) { return QString::fromStdString(change.after[line]); };
     QStringList left;
     QStringList right;
     std::vector<QColor> leftColours;
@@ -67,8 +69,8 @@ void SideBySideView::showChange(const std::vector<QString>& before, const std::v
         const store::DiffRun& run = runs[r];
         if (run.kind == store::DiffRun::Kind::Same) {
             for (std::size_t i = 0; i < run.count; ++i) {
-                left.append(before[b++]);
-                right.append(after[a++]);
+                left.append(before(b++));
+                right.append(after(a++));
                 leftColours.emplace_back();
                 rightColours.emplace_back();
             }
@@ -81,9 +83,9 @@ void SideBySideView::showChange(const std::vector<QString>& before, const std::v
             added = runs[++r].count;
         for (std::size_t i = 0; i < std::max(removed, added); ++i) {
             changedRows_.push_back(static_cast<int>(left.size()));
-            left.append(i < removed ? before[b++] : QString());
+            left.append(i < removed ? before(b++) : QString());
             leftColours.push_back(i < removed ? kRemoved : kMissing);
-            right.append(i < added ? after[a++] : QString());
+            right.append(i < added ? after(a++) : QString());
             rightColours.push_back(i < added ? kAdded : kMissing);
         }
     }

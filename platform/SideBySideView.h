@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/LineDiff.h"
+#include "store/TextComparison.h"
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -17,9 +17,8 @@ class SideBySideView : public QWidget {
 public:
     explicit SideBySideView(QWidget* parent = nullptr);
 
-    /// Shows the lines `before` and `after`, aligned as `runs` (their diff) says.
-    void showChange(const std::vector<QString>& before, const std::vector<QString>& after,
-                    const std::vector<store::DiffRun>& runs);
+    /// Shows the lines before and after the change, aligned as its runs (their diff) say.
+    void showChange(const store::TextComparison& change);
     void clear();
 
     /// The font of both boxes.

@@ -32,14 +32,6 @@ QString shownPath(const std::string& path) {
     return QString::fromStdString(store::displayPath(path));
 }
 
-std::vector<QString> toQStrings(const std::vector<std::string>& lines) {
-    std::vector<QString> converted;
-    converted.reserve(lines.size());
-    for (const std::string& line : lines)
-        converted.push_back(QString::fromStdString(line));
-    return converted;
-}
-
 /// Shows a look in the preview window: its refusals as the main window's run shows them, its
 /// progress on the window's bar; the pages it could not handle go into the window's list.
 class PreviewSink : public WindowRunSink {
@@ -142,7 +134,7 @@ void PreviewWindow::showChosenPage() {
         return;
     }
     const store::TextComparison compared = store::compareTexts(page->before(), page->after(), page->lineEnd());
-    comparison->showChange(toQStrings(compared.before), toQStrings(compared.after), compared.runs);
+    comparison->showChange(compared);
 }
 
 void PreviewWindow::updateClicked() {

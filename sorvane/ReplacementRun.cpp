@@ -219,12 +219,8 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
 
     std::vector<FileProblem> folderProblems;
     const std::vector<std::string> pages = collectPages(store_, settings, &temporaryNames_, folderProblems);
-    if (pages.empty()) {
-        sink_.message(std::string(kNoFilesMessage), std::string(kMessageTitle));
-        if (!folderProblems.empty())
-            sink_.problems(folderProblems);
+    if (refusedForNoPages(pages, folderProblems, sink_))
         return false;
-    }
     sink_.progressRange(0, static_cast<int>(pages.size()));
 
     ProblemsInOrder problems;

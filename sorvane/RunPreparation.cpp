@@ -69,4 +69,13 @@ std::vector<std::string> collectPages(store::Store& store, const ListSettings& s
     return pages;
 }
 
+bool refusedForNoPages(const std::vector<std::string>& pages, const std::vector<FileProblem>& problems, RunSink& sink) {
+    if (!pages.empty())
+        return false;
+    sink.message(std::string(kNoFilesMessage), std::string(kMessageTitle));
+    if (!problems.empty())
+        sink.problems(problems);
+    return true;
+}
+
 } // namespace sorvane

@@ -28,4 +28,8 @@ std::optional<Blocks> blocksOfList(const ListSettings& settings, RunSink& sink);
 std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
                                       const store::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
 
+/// Where no page was collected, tells the sink so, with the folders' `problems`, and gives true:
+/// the run ends there.
+bool refusedForNoPages(const std::vector<std::string>& pages, const std::vector<FileProblem>& problems, RunSink& sink);
+
 } // namespace sorvane

@@ -43,12 +43,8 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     std::vector<FileProblem> problems;
     // No leftovers are removed: a look changes nothing in the folders.
     const std::vector<std::string> pages = collectPages(store_, settings, nullptr, problems);
-    if (pages.empty()) {
-        sink_.message(std::string(kNoFilesMessage), std::string(kMessageTitle));
-        if (!problems.empty())
-            sink_.problems(problems);
+    if (refusedForNoPages(pages, problems, sink_))
         return false;
-    }
     sink_.progressRange(0, static_cast<int>(pages.size()));
 
     // A look keeps no history: it replaces nothing.

@@ -16,18 +16,6 @@ namespace tekmiro {
 using platform::place;
 using platform::twipsRect;
 
-namespace {
-
-std::vector<QString> toQStrings(const std::vector<std::string>& lines) {
-    std::vector<QString> converted;
-    converted.reserve(lines.size());
-    for (const std::string& line : lines)
-        converted.push_back(QString::fromStdString(line));
-    return converted;
-}
-
-} // namespace
-
 UpdatePreviewWindow::UpdatePreviewWindow(Form1& mainWindow, platform::Dialogs& dialogs, RewritePreview preview,
                                          RewriteSettings settings, const QFont& textFont)
     : mainWindow_(mainWindow), guard_(this, dialogs, QString()), preview_(std::move(preview)),
@@ -52,7 +40,7 @@ UpdatePreviewWindow::UpdatePreviewWindow(Form1& mainWindow, platform::Dialogs& d
 
     const store::TextComparison compared =
         store::compareTexts(preview_.before.bytes(), preview_.after.bytes(), preview_.lineEnd);
-    comparison->showChange(toQStrings(compared.before), toQStrings(compared.after), compared.runs);
+    comparison->showChange(compared);
 
     connect(updateButton, &QPushButton::clicked, this, [this] { guard_.run([this] { updateClicked(); }); });
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });

@@ -1,4 +1,5 @@
 #include "BlockCases.h"
+#include "ListRunFixture.h"
 #include "RecordingRunSink.h"
 #include "UnifiedDiffApplying.h"
 
@@ -24,20 +25,8 @@ using namespace testing_support;
 
 namespace {
 
-class DryRunTest : public testing::Test {
+class DryRunTest : public ListRunFixture {
 protected:
-    DryRunTest() : program_folder_(program_.path()), store_(open()) {}
-
-    store::Store open() {
-        store::initializeStore(program_folder_);
-        return std::move(std::get<store::Store>(store::Store::open(program_folder_)));
-    }
-
-    sorvane::ListSettings settings(std::string content = "new") const {
-        return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}},
-                std::nullopt,     std::nullopt};
-    }
-
     /// The diffs of a look at the run of `list`.
     std::string look(const sorvane::ListSettings& list) {
         std::ostringstream diffs;
@@ -64,10 +53,6 @@ protected:
         return rows;
     }
 
-    TempFolder program_;
-    TempFolder tree_;
-    store::ProgramFolder program_folder_;
-    store::Store store_;
     RecordingRunSink sink_;
     bool looked_ = false;
     sorvane::PreviewSummary summary_;

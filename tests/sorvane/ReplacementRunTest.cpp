@@ -1,4 +1,5 @@
 #include "BlockCases.h"
+#include "ListRunFixture.h"
 #include "RecordingRunSink.h"
 
 #include "support/AsUser.h"
@@ -15,30 +16,14 @@ using namespace testing_support;
 
 namespace {
 
-class ReplacementRunTest : public testing::Test {
+class ReplacementRunTest : public ListRunFixture {
 protected:
-    ReplacementRunTest() : program_folder_(program_.path()), store_(open()) {}
-
-    store::Store open() {
-        store::initializeStore(program_folder_);
-        return std::move(std::get<store::Store>(store::Store::open(program_folder_)));
-    }
-
-    sorvane::ListSettings settings(std::string content = "new") const {
-        return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}},
-                std::nullopt,     std::nullopt};
-    }
-
     bool run(const sorvane::ListSettings& list) {
         auto held = holdProgramFolder(program_folder_);
         sorvane::ReplacementRun run(store_, program_folder_, held, sink_);
         return run.renewal(list);
     }
 
-    TempFolder program_;
-    TempFolder tree_;
-    store::ProgramFolder program_folder_;
-    store::Store store_;
     RecordingRunSink sink_;
 };
 

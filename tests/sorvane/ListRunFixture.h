@@ -1,0 +1,36 @@
+#pragma once
+
+#include "support/TempFolder.h"
+
+#include "sorvane/ListSettings.h"
+
+#include "store/ProgramFolder.h"
+#include "store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+
+/// A program folder with a new store and an empty tree, and the default list over that tree:
+/// html files between "<!-- start -->" and "<!-- end -->", sub-folders included.
+class ListRunFixture : public testing::Test {
+protected:
+    ListRunFixture() : program_folder_(program_.path()), store_(open()) {}
+
+    store::Store open() {
+        store::initializeStore(program_folder_);
+        return std::move(std::get<store::Store>(store::Store::open(program_folder_)));
+    }
+
+    sorvane::ListSettings settings(std::string content = "new") const {
+        return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}},
+                std::nullopt,     std::nullopt};
+    }
+
+    testing_support::TempFolder program_;
+    testing_support::TempFolder tree_;
+    store::ProgramFolder program_folder_;
+    store::Store store_;
+};
