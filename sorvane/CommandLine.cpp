@@ -88,7 +88,8 @@ constexpr const char* kHelp =
     "     an Access file that cannot be imported (not an Access file, damaged,\n"
     "     unreadable); an import that fails leaves the store as it was\n"
     "  3  the runs completed but some files or folders could not be handled; they are\n"
-    "     named on standard error and were left as they were; or an import named paths\n"
+    "     named on standard error and were left as they were (but for a page named as\n"
+    "     updated without the file system confirming it on disk); or an import named paths\n"
     "     that no --map prefix matched or rows that it left out; or an undo named pages\n"
     "     changed since the run, or pages it could not put back\n";
 
