@@ -1,8 +1,8 @@
 #include "ContentFingerprint.h"
 
-#include <cerrno>
+#include "FileHandle.h"
+
 #include <charconv>
-#include <unistd.h>
 
 namespace store {
 
@@ -37,18 +37,12 @@ std::optional<ContentFingerprint> ContentFingerprint::parse(std::string_view tex
 
 std::variant<ContentFingerprint, int> fingerprintOfFile(int fd) {
     ContentFingerprint fingerprint;
-    std::string chunk(64 * 1024, '\0');
-    for (off_t offset = 0;;) {
-        ssize_t got = pread(fd, chunk.data(), chunk.size(), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return fingerprint;
-        fingerprint.add(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-        offset += got;
-    }
+    if (int error = readPieces(fd, [&fingerprint](std::string_view piece) {
+            fingerprint.add(piece);
+            return true;
+        }))
+        return error;
+    return fingerprint;
 }
 
 } // namespace store

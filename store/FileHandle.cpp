@@ -63,4 +63,18 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+int readPieces(int fd, const std::function<bool(std::string_view)>& take) {
+    std::string piece(64 * 1024, '\0');
+    for (off_t offset = 0;;) {
+        ssize_t got = ::pread(fd, piece.data(), piece.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(got))))
+            return 0;
+        offset += got;
+    }
+}
+
 } // namespace store

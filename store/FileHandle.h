@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,5 +47,10 @@ long readSome(int fd, char* data, std::size_t size);
 
 /// Writes all of `bytes`; gives 0 or the error number.
 int writeAll(int fd, std::string_view bytes);
+
+/// Hands the content of the open file `fd`, from its beginning whatever its position (which is
+/// left alone), to `take` a piece at a time, until the end or until `take` gives false; gives 0 or
+/// the error number of a read.
+int readPieces(int fd, const std::function<bool(std::string_view)>& take);
 
 } // namespace store

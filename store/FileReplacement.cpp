@@ -65,8 +65,7 @@ std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile
 }
 
 std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile& original, int attributesFd,
-                                                                const struct stat& attributes,
-                                                                TemporaryNames& names) {
+                                                                const struct stat& attributes, TemporaryNames& names) {
     if (faccessat(original.folder->fd(), original.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return FileError{original.path, errno};
     std::string linkedName;
@@ -169,15 +168,8 @@ std::optional<FileError> copyOver(const std::string& source, const PinnedFile& t
     if (auto* error = std::get_if<FileError>(&begun))
         return *error;
     auto& replacement = std::get<FileReplacement>(begun);
-    std::string chunk(64 * 1024, '\0');
-    for (;;) {
-        long got = readSome(std::get<FileHandle>(opened).fd(), chunk.data(), chunk.size());
-        if (got < 0)
-            return FileError{source, errno};
-        if (got == 0)
-            break;
-        replacement.writer().writeBytes(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-    }
+    if (int error = replacement.writer().writeContentOf(std::get<FileHandle>(opened).fd()))
+        return FileError{source, error};
     return replacement.commitDurably();
 }
 

@@ -22,19 +22,9 @@ int makeFolder(const std::string& path) {
 
 /// Copies the whole of `from` into the new file `to`, from the start.
 int copyContent(int from, int to) {
-    std::string chunk(64 * 1024, '\0');
-    for (off_t offset = 0;;) {
-        ssize_t got = pread(from, chunk.data(), chunk.size(), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        if (int error = writeAll(to, std::string_view(chunk.data(), static_cast<std::size_t>(got))))
-            return error;
-        offset += got;
-    }
+    int writeError = 0;
+    int readError = readPieces(from, [&](std::string_view piece) { return (writeError = writeAll(to, piece)) == 0; });
+    return writeError != 0 ? writeError : readError;
 }
 
 struct OpenedRun {
@@ -49,8 +39,8 @@ std::variant<OpenedRun, FileError> openRun(const std::string& folder, std::strin
     if (!folderFd.isOpen())
         return FileError{folder, errno};
     const std::string header = std::to_string(std::time(nullptr)) + "\n" + std::string(kind) + "\n" + name;
-    FileHandle headerFile(::openat(folderFd.fd(), std::string(kRunHeaderFile).c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileHandle headerFile(
+        ::openat(folderFd.fd(), std::string(kRunHeaderFile).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!headerFile.isOpen())
         return FileError{folder + "/" + std::string(kRunHeaderFile), errno};
     if (int error = writeAll(headerFile.fd(), header))

@@ -38,8 +38,8 @@ std::optional<FileError> updateInPlace(const std::string& source, const PinnedFi
     if (int error = makeDurable(source, in))
         return FileError{source, error};
 
-    FileHandle out(::openat(target.folder->fd(), target.name.c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileHandle out(
+        ::openat(target.folder->fd(), target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!out.isOpen())
         return FileError{target.path, errno};
     struct stat now {};
@@ -48,18 +48,17 @@ std::optional<FileError> updateInPlace(const std::string& source, const PinnedFi
     if (now.st_dev != target.status.st_dev || now.st_ino != target.status.st_ino)
         return FileError{target.path, kFileSwapped};
 
-    std::string chunk(64 * 1024, '\0');
     off_t written = 0;
-    for (;;) {
-        long got = readSome(in, chunk.data(), chunk.size());
-        if (got < 0)
-            return FileError{source, errno};
-        if (got == 0)
-            break;
-        if (int error = writeAll(out.fd(), std::string_view(chunk.data(), static_cast<std::size_t>(got))))
-            return FileError{target.path, error};
-        written += got;
-    }
+    int writeError = 0;
+    int readError = readPieces(in, [&](std::string_view piece) {
+        writeError = writeAll(out.fd(), piece);
+        written += static_cast<off_t>(piece.size());
+        return writeError == 0;
+    });
+    if (writeError != 0)
+        return FileError{target.path, writeError};
+    if (readError != 0)
+        return FileError{source, readError};
     if (ftruncate(out.fd(), written) != 0 || fdatasync(out.fd()) != 0)
         return FileError{target.path, errno};
     if (int error = out.close())

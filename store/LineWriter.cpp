@@ -33,6 +33,13 @@ void LineWriter::writeBytes(std::string_view bytes) {
     append(bytes);
 }
 
+int LineWriter::writeContentOf(int fd) {
+    return readPieces(fd, [this](std::string_view piece) {
+        append(piece);
+        return true;
+    });
+}
+
 void LineWriter::append(std::string_view bytes) {
     while (buffer_.size() + bytes.size() >= kFlushAt) {
         const std::size_t room = kFlushAt - buffer_.size();

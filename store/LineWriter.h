@@ -37,6 +37,10 @@ public:
     /// Writes bytes without a line end, so that a long line can be written a piece at a time.
     void writeBytes(std::string_view bytes);
 
+    /// Writes the whole content of the open file `fd`, from its beginning; gives 0 or the error
+    /// number of reading it (a failure to write is kept for `close`, as ever).
+    int writeContentOf(int fd);
+
     /// Writes what is buffered and closes the file; gives the first failure, if any.
     std::optional<FileError> close();
 

@@ -75,9 +75,8 @@ private:
         }
         // A page whose folder takes no new file was written over in place, and is put back so.
         const bool inPlace = writableOnlyInPlace(pinned);
-        auto keptNow = recorder_.keepOld(pinned, file.fd(),
-                                         inPlace ? HistoryRecorder::Keeping::Copy
-                                                 : HistoryRecorder::Keeping::LinkWherePossible);
+        auto keptNow = recorder_.keepOld(
+            pinned, file.fd(), inPlace ? HistoryRecorder::Keeping::Copy : HistoryRecorder::Keeping::LinkWherePossible);
         if (auto* error = std::get_if<FileError>(&keptNow)) {
             outcome_.failed.push_back({page.path, error->error});
             return;
@@ -92,7 +91,7 @@ private:
             return;
         }
         auto& replacement = std::get<FileReplacement>(begun);
-        if (int error = copyInto(keptFd, replacement.writer())) {
+        if (int error = replacement.writer().writeContentOf(keptFd)) {
             outcome_.failed.push_back({folder_ + "/" + page.kept, error});
             return;
         }
@@ -120,18 +119,6 @@ private:
             outcome_.failed.push_back(*failure);
         else
             outcome_.restored.push_back(page.path);
-    }
-
-    static int copyInto(int from, LineWriter& writer) {
-        std::string chunk(64 * 1024, '\0');
-        for (;;) {
-            long got = readSome(from, chunk.data(), chunk.size());
-            if (got < 0)
-                return errno;
-            if (got == 0)
-                return 0;
-            writer.writeBytes(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-        }
     }
 
     void finishGroup() {
