@@ -12,7 +12,8 @@
 # Environment: SORVANE_BIN (binary to run; otherwise a Release build is made in
 # build/bench-longline), BENCH_WORK (parent of the scratch folder, default /tmp; needs about
 # 7 GB free: each big page and its new version), BENCH_LONG_MIB (the first page's line, default
-# 1024), BENCH_HUGE_MIB (the second page's line, default 3072).
+# 1024), BENCH_HUGE_MIB (the second page's line, default 3072), BENCH_KEEP=1 (keep the scratch
+# folder).
 #
 # Exits 0 whether or not the targets are met; non-zero only when something broke.
 set -euo pipefail
@@ -28,7 +29,7 @@ while (($#)); do
     case $1 in
     --bin) bin=$2; shift 2 ;;
     --bin=*) bin=${1#--bin=}; shift ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^set /s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "long_line.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -41,25 +42,9 @@ need sqlcipher sqlcipher
 
 use_release_binary "$repo/build/bench-longline"
 
-work_parent=${BENCH_WORK:-/tmp}
-mkdir -p "$work_parent"
-work=$(mktemp -d "$work_parent/sorvane-longline.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+make_work_folder sorvane-longline
 
 printf '<p>new one</p>\r\n<p>new two</p>\r\n' >"$work/content.txt"
-
-# A program folder of its own with an empty store and the list "long" over TREE.
-make_program_folder() { # FOLDER TREE
-    mkdir -p "$1"
-    cp "$bin" "$1/sorvane"
-    "$1/sorvane" --init-store >/dev/null
-    local password
-    password=$(sed -n 's/^password=//p' "$1/data.ini" | tr -d '\r')
-    [[ -n $password ]] || die "no password in $1/data.ini"
-    sqlcipher "$1/data.mdb" "PRAGMA key='${password//\'/\'\'}';
-INSERT INTO リスト(名称,フラグ,開始,終了,コンテンツ) VALUES('long','html','<!-- start -->','<!-- end -->','${work//\'/\'\'}/content.txt');
-INSERT INTO フォルダ(名称,フォルダ,フラグ) VALUES('long','${2//\'/\'\'}/','含む');" >/dev/null
-}
 
 # A page whose second line is MIB MiB of "x", or the word "ordinary" when MIB is 0, with a block after it.
 write_page() { # FILE MIB
@@ -80,7 +65,7 @@ is_rewritten() { # FILE MIB REWRITTEN
 # Runs the list in PROGRAM under /usr/bin/time -v, with the shell's limits; sets `status` and `peak_kb`.
 run_list() { # PROGRAM LOG
     status=0
-    /usr/bin/time -v -o "$2.time" "$1/sorvane" --run-list long >"$2.out" 2>"$2.err" || status=$?
+    /usr/bin/time -v -o "$2.time" "$1/sorvane" --run-list bench >"$2.out" 2>"$2.err" || status=$?
     peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$2.time")
 }
 
@@ -92,14 +77,14 @@ tree="$work/one"
 mkdir -p "$tree"
 write_page "$tree/long.html" "$long_mib"
 write_page "$work/ordinary.html" 0
-make_program_folder "$work/prog1" "$tree"
+make_bench_program_folder "$work/prog1" "$tree" "$work/content.txt"
 run_list "$work/prog1" "$work/one"
 [[ $status == 0 ]] || { cat "$work/one.err" >&2; die "sorvane exited $status on the $long_mib MiB page"; }
 # What an ordinary page becomes, to check the big page against.
 mkdir -p "$work/control"
 cp "$work/ordinary.html" "$work/control/"
-make_program_folder "$work/prog0" "$work/control"
-"$work/prog0/sorvane" --run-list long >/dev/null || die "sorvane failed on an ordinary page"
+make_bench_program_folder "$work/prog0" "$work/control" "$work/content.txt"
+"$work/prog0/sorvane" --run-list bench >/dev/null || die "sorvane failed on an ordinary page"
 rewritten="$work/control/ordinary.html"
 cmp -s "$rewritten" "$work/ordinary.html" && die "sorvane left the ordinary page as it was"
 long_ok=no
@@ -114,7 +99,7 @@ tree="$work/two"
 mkdir -p "$tree"
 write_page "$tree/huge.html" "$huge_mib"
 for i in 0 1 2 3 4 5 6 7 8 9; do cp "$work/ordinary.html" "$tree/page$i.html"; done
-make_program_folder "$work/prog2" "$tree"
+make_bench_program_folder "$work/prog2" "$tree" "$work/content.txt"
 (
     ulimit -v "$memory_limit_kb"
     run_list "$work/prog2" "$work/two"
