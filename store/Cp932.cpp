@@ -1,20 +1,18 @@
 #include "Cp932.h"
 
+#include "IconvConverter.h"
 #include "JisVariants.h"
-
-#include <iconv.h>
 
 #include <array>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <stdexcept>
 
 namespace store {
 
 namespace {
 
-constexpr char32_t kUndefined = 0xFFFFFFFF;
+constexpr char32_t kUndefined = kUndefinedCharacter;
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool isLead(unsigned char b) {
@@ -22,43 +20,6 @@ bool isLead(unsigned char b) {
 }
 bool isTrail(unsigned char b) {
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
-}
-
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {
-        if (handle_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("the C library has no converter from ") + from + " to " + to);
-    }
-    ~Iconv() { iconv_close(handle_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    /// Converts `in` completely or gives an empty result.
-    std::string convert(std::string_view in) {
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        std::string out(16, '\0');
-        char* src = const_cast<char*>(in.data());
-        std::size_t srcLeft = in.size();
-        char* dst = out.data();
-        std::size_t dstLeft = out.size();
-        if (iconv(handle_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0)
-            return {};
-        if (iconv(handle_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
-            return {};
-        out.resize(out.size() - dstLeft);
-        return out;
-    }
-
-private:
-    iconv_t handle_;
-};
-
-char32_t oneCodePoint(const std::string& utf32le) {
-    if (utf32le.size() != 4)
-        return kUndefined;
-    auto byte = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(utf32le[i])); };
-    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 } // namespace
@@ -69,7 +30,7 @@ const Cp932& Cp932::table() {
 }
 
 Cp932::Cp932() : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), toBytes_(new std::uint16_t[0x10000]()) {
-    Iconv decoder("UTF-32LE", "CP932");
+    IconvConverter decoder("UTF-32LE", "CP932");
     std::map<char32_t, std::set<std::size_t>> widths;
     for (int b = 0; b < 256; ++b) {
         char byte = static_cast<char>(b);
@@ -96,7 +57,7 @@ Cp932::Cp932() : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), to
 
     // The canonical encoding of each character is the one the C library writes, provided it
     // reads back as the same character (which rules out look-alike fallbacks).
-    Iconv encoder("CP932", "UTF-32LE");
+    IconvConverter encoder("CP932", "UTF-32LE");
     for (const auto& [ch, lengths] : widths) {
         if (lengths.size() > 1)
             widthIsUniform_ = false;

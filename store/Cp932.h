@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextCodec.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,31 +18,30 @@ namespace store {
 /// character (JisVariants.h) is that character, so it is written as its bytes, which decode to
 /// the Windows form.
 /// Text that must come out unchanged is kept as its original bytes; only new text is encoded.
-class Cp932 {
+class Cp932 : public TextCodec {
 public:
     /// The one shared, immutable conversion table.
     static const Cp932& table();
 
-    std::string decode(std::string_view bytes) const;
+    PageEncoding encoding() const override { return PageEncoding::Cp932; }
+
+    std::string decode(std::string_view bytes) const override;
 
     /// Where the first byte (or byte pair) that code page 932 does not define starts in `bytes`,
     /// which `decode` turns into U+FFFD; nothing when every byte is defined.
-    std::optional<std::size_t> firstUndefined(std::string_view bytes) const;
+    std::optional<std::size_t> firstUndefined(std::string_view bytes) const override;
 
-    struct Encoded {
-        std::string bytes;                   ///< valid when `unencodable` is empty
-        std::optional<char32_t> unencodable; ///< the first character that cannot be written
-    };
-    Encoded encode(std::string_view utf8) const;
+    using Encoded = EncodedText; ///< the name callers of this class have always used
+    Encoded encode(std::string_view utf8) const override;
 
     /// `utf8` with each character in the form that decoding its bytes gives (U+301C becomes
     /// U+FF5E), so that it can be compared with decoded text. A character without bytes and a
     /// byte that is not UTF-8 stay as they are.
-    std::string inDecodedForms(std::string_view utf8) const;
+    std::string inDecodedForms(std::string_view utf8) const override;
 
     /// True when every character has encodings of one byte length only, so two texts whose
     /// encodings differ in length can never decode to the same text.
-    bool widthIsUniform() const { return widthIsUniform_; }
+    bool widthIsUniform() const override { return widthIsUniform_; }
 
 private:
     Cp932();

@@ -27,6 +27,24 @@ LineReader LineReader::adopt(FileHandle file, const std::string& path, const str
 LineReader::LineReader(FileHandle file, std::string path, const struct stat& status)
     : file_(std::move(file)), path_(std::move(path)), status_(status), buffer_(kBufferSize, '\0') {
     learnLineEnd();
+    headSize_ = std::min(end_, kHeadSize);
+    std::memcpy(head_.data(), buffer_.data(), headSize_);
+}
+
+int LineReader::readWhole(const std::function<bool(std::string_view)>& take) {
+    if (error_ != 0)
+        return error_;
+    if (chunks_ == 1 && sawEnd_) {
+        take(std::string_view(buffer_.data(), end_));
+        return 0;
+    }
+    return readPieces(file_.fd(), take);
+}
+
+std::string LineReader::skipBytes(std::size_t count, bool& lineEnded) {
+    std::string piece;
+    lineEnded = count == 0 || atEnd() || readLinePiece(piece, count);
+    return piece;
 }
 
 // The kind of line end belongs to the whole file, and already the first line depends on it. The

@@ -3,7 +3,10 @@
 #include "FileHandle.h"
 #include "LineWriter.h"
 
+#include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace store {
@@ -37,6 +40,22 @@ public:
     /// Starts again at the first line; false when the file cannot be rewound.
     bool rewind();
 
+    /// How many bytes of a file's beginning `head` keeps.
+    static constexpr std::size_t kHeadSize = 1024;
+
+    /// The file's first bytes (at most kHeadSize), as they were when it was opened.
+    std::string_view head() const { return {head_.data(), headSize_}; }
+
+    /// Hands every byte of the file, from its beginning, to `take` a piece at a time, until the
+    /// end or until `take` gives false, and leaves the reading where it stands; gives 0 or the
+    /// error number of a read. A file read whole already is not read again.
+    int readWhole(const std::function<bool(std::string_view)>& take);
+
+    /// Passes over the next `count` bytes of the current line without ending it (a byte order
+    /// mark before the first line's text) and gives them, fewer where the line ends sooner.
+    /// Gives true in `lineEnded` when the line ended with them (its line end is then taken).
+    std::string skipBytes(std::size_t count, bool& lineEnded);
+
     /// The line end that the file's lines are written back with: LF for a file read the Unix
     /// way, CR LF for any other (a file without any line end included).
     LineEnd lineEnd() const { return lineEnd_; }
@@ -67,6 +86,8 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     LineEnd lineEnd_ = LineEnd::CrLf;
+    std::array<char, kHeadSize> head_{};
+    std::size_t headSize_ = 0;
     int chunks_ = 0;      ///< buffers filled since the start
     bool sawEnd_ = false; ///< a read found the end of the file
     int error_ = 0;

@@ -20,13 +20,14 @@ std::vector<std::string_view> firstLines(std::string_view bytes, LineEnd lineEnd
     return lines;
 }
 
-std::vector<std::string> shownLines(const std::vector<std::string_view>& lines, LineEnd lineEnd, bool showEnds) {
+std::vector<std::string> shownLines(const std::vector<std::string_view>& lines, LineEnd lineEnd, bool showEnds,
+                                    const TextCodec& codec) {
     std::vector<std::string> shown;
     shown.reserve(lines.size());
     for (std::string_view line : lines) {
         const std::size_t endLength = lineEndLength(line, lineEnd);
         std::string_view text = line.substr(0, line.size() - endLength);
-        std::string shownText = visibleText(text.substr(0, kLongestShownLine));
+        std::string shownText = visibleText(text.substr(0, kLongestShownLine), codec);
         if (text.size() > kLongestShownLine)
             shownText += "…";
         if (showEnds)
@@ -38,13 +39,14 @@ std::vector<std::string> shownLines(const std::vector<std::string_view>& lines, 
 
 } // namespace
 
-TextComparison compareTexts(std::string_view beforeBytes, std::string_view afterBytes, LineEnd lineEnd) {
+TextComparison compareTexts(std::string_view beforeBytes, std::string_view afterBytes, LineEnd lineEnd,
+                            const TextCodec& codec) {
     const auto before = firstLines(beforeBytes, lineEnd, kMostLinesAligned + 1);
     const auto after = firstLines(afterBytes, lineEnd, kMostLinesAligned + 1);
     const bool showEnds = lineEndsChange(beforeBytes, lineEnd);
     TextComparison comparison;
-    comparison.before = shownLines(before, lineEnd, showEnds);
-    comparison.after = shownLines(after, lineEnd, showEnds);
+    comparison.before = shownLines(before, lineEnd, showEnds, codec);
+    comparison.after = shownLines(after, lineEnd, showEnds, codec);
     if (before.size() > kMostLinesAligned || after.size() > kMostLinesAligned) {
         for (auto* side : {&comparison.before, &comparison.after}) {
             if (side->size() > kMostLinesAligned)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Cp932.h"
 #include "LineDiff.h"
 #include "LineWriter.h"
+#include "TextCodec.h"
 
 #include <string>
 #include <string_view>
@@ -17,9 +19,11 @@ struct TextComparison {
     std::vector<DiffRun> runs;
 };
 
-/// The comparison of the file `before` with `after`, both read and written with `lineEnd`. A
+/// The comparison of the file `before` with `after`, both read and written with `lineEnd` and
+/// decoded with `codec`. A
 /// line too long to read in a box shows its beginning; a file of very many lines shows its first
 /// ones, as replaced whole, so that the memory taken stays small beside the file.
-TextComparison compareTexts(std::string_view before, std::string_view after, LineEnd lineEnd);
+TextComparison compareTexts(std::string_view before, std::string_view after, LineEnd lineEnd,
+                            const TextCodec& codec = Cp932::table());
 
 } // namespace store

@@ -20,7 +20,7 @@ void appendHexEscape(std::string& out, unsigned char byte) {
     out += "0123456789ABCDEF"[byte & 0xF];
 }
 
-/// Appends UTF-8 decoded from code page 932, whose control characters are still to be shown.
+/// Appends decoded UTF-8 whose control characters are still to be shown.
 void appendShownControls(std::string& out, std::string_view decoded) {
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         const auto byte = static_cast<unsigned char>(decoded[i]);
@@ -43,7 +43,8 @@ void appendShownControls(std::string& out, std::string_view decoded) {
 }
 
 /// Where a piece of `bytes` from `start` may end without cutting a character in two: after a
-/// byte below 0x40, which is a character of its own and never the second byte of one.
+/// byte below 0x40, which in every page encoding is a character of its own and never part of
+/// another.
 std::size_t pieceEnd(std::string_view bytes, std::size_t start) {
     if (bytes.size() - start <= kPiece)
         return bytes.size();
@@ -58,13 +59,12 @@ std::size_t pieceEnd(std::string_view bytes, std::size_t start) {
 
 } // namespace
 
-std::string visibleText(std::string_view bytes) {
-    const Cp932& cp932 = Cp932::table();
+std::string visibleText(std::string_view bytes, const TextCodec& codec) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     while (!bytes.empty()) {
-        auto undefined = cp932.firstUndefined(bytes);
-        appendShownControls(out, cp932.decode(bytes.substr(0, undefined.value_or(bytes.size()))));
+        auto undefined = codec.firstUndefined(bytes);
+        appendShownControls(out, codec.decode(bytes.substr(0, undefined.value_or(bytes.size()))));
         if (!undefined)
             break;
         appendHexEscape(out, static_cast<unsigned char>(bytes[*undefined]));
@@ -73,10 +73,10 @@ std::string visibleText(std::string_view bytes) {
     return out;
 }
 
-void writeVisibleText(std::ostream& out, std::string_view bytes) {
+void writeVisibleText(std::ostream& out, std::string_view bytes, const TextCodec& codec) {
     for (std::size_t start = 0; start < bytes.size();) {
         const std::size_t end = pieceEnd(bytes, start);
-        out << visibleText(bytes.substr(start, end - start));
+        out << visibleText(bytes.substr(start, end - start), codec);
         start = end;
     }
 }
