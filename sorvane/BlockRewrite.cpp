@@ -15,6 +15,21 @@ std::size_t codeLineLimit(const Blocks& blocks) {
     return std::max(blocks.start.longestMatchingLine(), blocks.end.longestMatchingLine());
 }
 
+/// Passes over a byte order mark before the first line's text; true when the first line ended
+/// with it.
+bool passOverMark(store::LineReader& in, std::size_t byteOrderMark, store::LineWriter* out) {
+    if (byteOrderMark == 0 || in.atEnd())
+        return false;
+    bool lineEnded = false;
+    const std::string mark = in.skipBytes(byteOrderMark, lineEnded);
+    if (out) {
+        out->writeBytes(mark);
+        if (lineEnded)
+            out->writeLine({});
+    }
+    return lineEnded;
+}
+
 /// Copies a line too long for a code line a piece at a time, `piece` being its first piece.
 void copyLongLine(store::LineReader& in, std::string& piece, store::LineWriter& out) {
     out.writeBytes(piece);
@@ -34,20 +49,33 @@ void skipLongLine(store::LineReader& in, std::string& piece) {
 
 } // namespace
 
-bool hasStartLine(store::LineReader& in, const Blocks& blocks) {
-    const std::size_t limit = codeLineLimit(blocks);
+bool hasStartLine(store::LineReader& in, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark) {
+    std::size_t limit = 0;
+    for (const Blocks* blocks : candidates)
+        limit = std::max(limit, blocks->start.longestMatchingLine());
+    passOverMark(in, byteOrderMark, nullptr);
     std::string line;
     while (!in.atEnd()) {
-        if (!in.readLinePiece(line, limit))
+        if (!in.readLinePiece(line, limit)) {
             skipLongLine(in, line);
-        else if (blocks.start.matches(line))
-            return true;
+            continue;
+        }
+        for (const Blocks* blocks : candidates) {
+            if (line.size() <= blocks->start.longestMatchingLine() && blocks->start.matches(line))
+                return true;
+        }
     }
     return false;
 }
 
-BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out) {
+bool hasStartLine(store::LineReader& in, const Blocks& blocks) {
+    return hasStartLine(in, {&blocks});
+}
+
+BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out,
+                                 std::size_t byteOrderMark) {
     out.setLineEnd(in.lineEnd());
+    passOverMark(in, byteOrderMark, &out);
     const std::size_t limit = codeLineLimit(blocks);
     bool replaced = false;
     std::string line;
@@ -76,6 +104,18 @@ BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, st
     if (in.error() != 0)
         return BlockRewriteResult::ReadFailed;
     return replaced ? BlockRewriteResult::Replaced : BlockRewriteResult::NoBlock;
+}
+
+BlockRewriteResult copyLines(store::LineReader& in, store::LineWriter& out) {
+    out.setLineEnd(in.lineEnd());
+    std::string piece;
+    while (!in.atEnd()) {
+        if (in.readLinePiece(piece, kLongLinePiece))
+            out.writeLine(piece);
+        else
+            copyLongLine(in, piece, out);
+    }
+    return in.error() != 0 ? BlockRewriteResult::ReadFailed : BlockRewriteResult::NoBlock;
 }
 
 } // namespace sorvane

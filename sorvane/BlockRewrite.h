@@ -17,23 +17,30 @@ enum class BlockRewriteResult {
     ReadFailed,   ///< the file could not be read to its end
 };
 
-/// The markers and the lines that go between them.
+/// The markers and the lines that go between them, as pages of one encoding hold them.
 struct Blocks {
     LineMatcher start;
     LineMatcher end;
-    std::vector<std::string> contentBytes; ///< the content lines, already in code page 932
+    std::vector<std::string> contentBytes; ///< the content lines, already in the pages' encoding
 };
 
 // Neither function holds a line longer than a code line can be: such a line is gone through,
 // and copied, a piece at a time, so memory stays bounded however long a line is.
 
-/// Whether some line of `in` is a start-code line (reads until it finds one).
+/// Whether some line of `in` is a start-code line of any of `candidates` (reads until it finds
+/// one). The first `byteOrderMark` bytes are no part of the first line's text.
+bool hasStartLine(store::LineReader& in, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark = 0);
 bool hasStartLine(store::LineReader& in, const Blocks& blocks);
 
 /// Copies `in` to `out` line by line, putting the content lines between every start-code line
 /// and the next end-code line instead of the lines there. Lines outside blocks keep their bytes;
 /// every line written, content lines included, ends with the line end of `in` (LF in a file read
-/// the Unix way, CR LF in any other).
-BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out);
+/// the Unix way, CR LF in any other). The first `byteOrderMark` bytes are copied as they are and
+/// are no part of the first line's text.
+BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out,
+                                 std::size_t byteOrderMark = 0);
+
+/// Copies `in` to `out` line by line as `rewriteBlocks` copies the lines outside blocks.
+BlockRewriteResult copyLines(store::LineReader& in, store::LineWriter& out);
 
 } // namespace sorvane

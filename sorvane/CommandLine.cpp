@@ -5,6 +5,7 @@
 #include "ConsoleRunSink.h"
 #include "DryRun.h"
 #include "HistoryCommands.h"
+#include "ListEncodingCommand.h"
 #include "ListLoading.h"
 #include "ReplacementRun.h"
 #include "TerminalText.h"
@@ -30,6 +31,7 @@ constexpr const char* kHelp =
     "       sorvane (--run-list NAME | --run-batch NAME) --dry-run [--summary] [--wait]\n"
     "       sorvane --import-access FILE [--map WINDOWS_PREFIX=FOLDER ...] [--into-existing]\n"
     "       sorvane --history | --undo [RUN] [--wait] | --keep-runs N\n"
+    "       sorvane --list-encoding NAME [cp932 | utf-8 | euc-jp]\n"
     "\n"
     "Without arguments sorvane opens its window. With one of these it runs headless:\n"
     "\n"
@@ -46,10 +48,11 @@ constexpr const char* kHelp =
     "                    button would\n"
     "  --dry-run         with --run-list or --run-batch: collect and match exactly as the run\n"
     "                    would, change nothing, and print a unified diff of every page that\n"
-    "                    would change (decoded from code page 932; a byte that is not code\n"
-    "                    page 932 and a control character show as \\xNN, CR and LF as \"␍\" and\n"
-    "                    \"␊\"; where CRs become CR LF, every line of the page shows its line\n"
-    "                    end), then a summary; the exit status is the one the run would give\n"
+    "                    would change (decoded from the page's encoding; a byte that is not\n"
+    "                    a character of it and a control character show as \\xNN, CR and LF\n"
+    "                    as \"␍\" and \"␊\"; where CRs become CR LF, every line of the page shows\n"
+    "                    its line end), then a summary with the pages per encoding; the exit\n"
+    "                    status is the one the run would give\n"
     "  --summary         with --dry-run, print only the summary\n"
     "  --wait            when another run or update of this program folder is going on, wait\n"
     "                    for it to end instead of refusing at once\n"
@@ -73,15 +76,27 @@ constexpr const char* kHelp =
     "                    changed since are named and left alone; the undo is a run of its own\n"
     "  --keep-runs N     keep the last N runs in the history (20 until set; remembered); may\n"
     "                    go with --run-list or --run-batch\n"
+    "  --list-encoding NAME [ENCODING]\n"
+    "                    print, or set to cp932, utf-8 or euc-jp, the encoding that the list\n"
+    "                    NAME gives pages without a byte order mark or declaration\n"
     "  --where           print the folder that holds data.mdb, data.ini and the scratch files\n"
+    "\n"
+    "Each page is read and written in its own encoding: a UTF-8 byte order mark; else a\n"
+    "declaration in its first 1,024 bytes (<meta charset>, <meta http-equiv=\"Content-Type\">,\n"
+    "<?xml encoding>); else UTF-8 when it is well-formed UTF-8 with a character of more than\n"
+    "one byte, the list's encoding when it is plain ASCII, and code page 932 (EUC-JP for an\n"
+    "EUC-JP list) otherwise. A page in UTF-16 or UTF-32, in ISO-2022-JP, or whose encoding\n"
+    "cannot hold a character of the codes or the content, is named and left as it was. A\n"
+    "content file is UTF-8 when it has a UTF-8 byte order mark or is well-formed UTF-8 with a\n"
+    "character of more than one byte, else code page 932.\n"
     "  --help            show this text\n"
     "\n"
     "Messages go to standard output, problems to standard error. Exit status:\n"
     "  0  every run completed and updated every file that had a block; an import\n"
     "     brought every row over and mapped every path\n"
-    "  1  a run refused with a message (no codes, no file found, content that code\n"
-    "     page 932 cannot hold, a content file that is missing) and changed no file of\n"
-    "     its list\n"
+    "  1  a run refused with a message (no codes, no file found, a content file that\n"
+    "     is missing or holds a byte that is no character of its encoding) and changed\n"
+    "     no file of its list\n"
     "  2  a usage error, a store that cannot be opened or written (missing, damaged,\n"
     "     read-only, in use by another program), another run or update of this\n"
     "     program folder going on (without --wait), no list or batch of that name, or\n"
@@ -115,9 +130,16 @@ public:
                  << escapedForTerminal(content.error->path) << ": " << content.error->cause() << "\n";
             return Pick::ContentUnreadable;
         }
-        settings_ = {loaded->startCode, loaded->endCode,    content.content->text,
-                     loaded->extension, loaded->folderRows, content.content->foreignByte,
-                     content.missing};
+        const bool fromFile = !loaded->contentPath.empty() && !content.missing;
+        settings_ = {loaded->startCode,
+                     loaded->endCode,
+                     content.content->text,
+                     loaded->extension,
+                     loaded->folderRows,
+                     content.content->foreignByte,
+                     content.missing,
+                     loaded->undeclaredEncoding,
+                     fromFile ? std::optional(content.content->encoding) : std::nullopt};
         return Pick::Loaded;
     }
 
@@ -273,7 +295,9 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         }
         const bool runs = words.size() == 2 && (words[0] == "--run-list" || words[0] == "--run-batch");
         const bool onlyKeep = words.empty() && keepRuns && !dryRun;
-        if (!(runs || onlyKeep || (undo && words.size() <= 2 && !dryRun))) {
+        const bool listEncoding =
+            (words.size() == 2 || words.size() == 3) && words[0] == "--list-encoding" && !keepRuns && !dryRun;
+        if (!(runs || onlyKeep || listEncoding || (undo && words.size() <= 2 && !dryRun))) {
             err << "sorvane: unknown arguments; see sorvane --help\n";
             return kExitUsage;
         }
@@ -301,6 +325,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             out << "the history keeps the last " << *keepRuns << " runs\n";
             return kExitDone;
         }
+        if (listEncoding)
+            return listEncodingCommand(store, words, out, err);
         if (undo)
             return undoCommand(programFolder, held, undoing, store::runsToKeep(store), out, err);
         if (words[0] == "--run-list")

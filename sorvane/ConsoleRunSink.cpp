@@ -14,13 +14,6 @@ void ConsoleRunSink::message(const std::string& text, const std::string&) {
     out_ << text << "\n";
 }
 
-void ConsoleRunSink::contentNotEncodable(char32_t character) {
-    std::string shown;
-    store::appendUtf8(shown, character);
-    err_ << "nothing was changed: the content holds the character \"" << shown << "\" ("
-         << store::codePointName(character) << "), which code page 932 cannot hold\n";
-}
-
 void ConsoleRunSink::contentFileMissing(const std::string& path) {
     err_ << "nothing was changed: the list's content file " << escapedForTerminal(path) << " is missing\n";
 }
@@ -78,6 +71,19 @@ void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
             err_ << "not updated, " << path << ": cannot keep its old content in the history folder "
                  << escapedForTerminal(problem.scratch) << ": " << cause << "\n";
             break;
+        case FileProblem::Kind::EncodingNotWritten:
+            err_ << "not updated, its encoding " << escapedForTerminal(problem.encoding)
+                 << " is not one that pages are written in: " << path << "\n";
+            break;
+        case FileProblem::Kind::EncodingCannotHold: {
+            std::string shown;
+            store::appendUtf8(shown, problem.character);
+            err_ << "not updated, its encoding " << escapedForTerminal(problem.encoding)
+                 << " cannot hold the character \"" << escapedForTerminal(shown) << "\" ("
+                 << store::codePointName(problem.character) << ") of the " << (problem.inCodes ? "codes" : "content")
+                 << ": " << path << "\n";
+            break;
+        }
         case FileProblem::Kind::NotSurelyOnDisk:
             err_ << "updated, but the file system did not confirm it on disk: " << path << ": " << cause << "\n";
             break;

@@ -13,7 +13,6 @@ public:
     ConsoleRunSink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     void message(const std::string& text, const std::string& title) override;
-    void contentNotEncodable(char32_t character) override;
     void contentFileMissing(const std::string& path) override;
     void contentHasForeignByte(const ForeignByte& foreignByte) override;
     void scratchNotWritable(const std::string& path, int error) override;

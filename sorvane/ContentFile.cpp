@@ -1,13 +1,27 @@
 #include "ContentFile.h"
 
-#include "store/Cp932.h"
 #include "store/LineReader.h"
+#include "store/Utf8Text.h"
 
 #include <sys/stat.h>
 
 namespace sorvane {
 
 namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+/// UTF-8 for a file that says so by its mark or shows it by its bytes, else code page 932.
+store::PageEncoding contentEncoding(store::LineReader& reader) {
+    if (reader.head().starts_with(kUtf8Mark))
+        return store::PageEncoding::Utf8;
+    store::Utf8Scan scan;
+    reader.readWhole([&scan](std::string_view piece) {
+        scan.feed(piece);
+        return true;
+    });
+    return scan.wellFormed() && scan.sawNonAscii() ? store::PageEncoding::Utf8 : store::PageEncoding::Cp932;
+}
 
 /// Reads the content file at `path`. Nothing when no file exists there.
 std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const std::string& path) {
@@ -19,15 +33,26 @@ std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const
         return *error;
     auto& reader = std::get<store::LineReader>(opened);
     ContentText content;
+    content.encoding = contentEncoding(reader);
+    const store::TextCodec& codec = store::codecFor(content.encoding);
+    long number = 1;
+    if (reader.head().starts_with(kUtf8Mark)) {
+        bool lineEnded = false;
+        reader.skipBytes(kUtf8Mark.size(), lineEnded);
+        if (lineEnded) {
+            content.text += '\r';
+            ++number;
+        }
+    }
     std::string line;
-    for (long number = 1; !reader.atEnd(); ++number) {
+    for (; !reader.atEnd(); ++number) {
         reader.readLine(line);
         if (!content.foreignByte) {
-            if (auto at = store::Cp932::table().firstUndefined(line))
+            if (auto at = codec.firstUndefined(line))
                 content.foreignByte =
                     ForeignByte{path, static_cast<unsigned char>(line[*at]), number, static_cast<long>(*at) + 1};
         }
-        content.text += store::Cp932::table().decode(line);
+        content.text += codec.decode(line);
         content.text += '\r';
     }
     if (reader.error() != 0)

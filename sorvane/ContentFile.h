@@ -1,13 +1,14 @@
 #pragma once
 
 #include "store/FileError.h"
+#include "store/TextCodec.h"
 
 #include <optional>
 #include <string>
 
 namespace sorvane {
 
-/// The first byte of a content file that code page 932 does not define, and where it stands
+/// The first byte of a content file that its encoding does not define, and where it stands
 /// (line and column counted from 1, the column in bytes). The content box shows it as U+FFFD,
 /// which no page can be given; the byte itself is what the user can look for.
 struct ForeignByte {
@@ -18,9 +19,14 @@ struct ForeignByte {
 };
 
 /// What a content file puts into the content box.
+///
+/// A file is read as UTF-8 when it begins with a UTF-8 byte order mark (which is no part of its
+/// text), or when it is well-formed UTF-8 holding a character of more than one byte; any other
+/// file is read as code page 932.
 struct ContentText {
-    std::string text; ///< each line, decoded from code page 932, followed by one CR
+    std::string text; ///< each line, decoded, followed by one CR
     std::optional<ForeignByte> foreignByte;
+    store::PageEncoding encoding = store::PageEncoding::Cp932; ///< what the file was read in
 };
 
 /// What a list's content file makes of the content box.

@@ -18,14 +18,29 @@ bool DryRun::look(store::Store& store, const store::ProgramFolder& programFolder
     total_.blocks += summary.blocks;
     total_.unterminatedPages += summary.unterminatedPages;
     total_.unreadPages += summary.unreadPages;
+    total_.encodingLeftPages += summary.encodingLeftPages;
+    for (const auto& [encoding, pages] : summary.changedPagesByEncoding)
+        total_.changedPagesByEncoding[encoding] += pages;
+    if (settings.contentEncoding) {
+        std::string name(store::encodingName(*settings.contentEncoding));
+        if (std::find(contentEncodings_.begin(), contentEncodings_.end(), name) == contentEncodings_.end())
+            contentEncodings_.push_back(std::move(name));
+    }
     return looked;
 }
 
 void DryRun::printSummary() const {
-    out_ << "dry run, nothing was changed\n"
-         << "pages that would change: " << total_.changedPages << "\n"
-         << "blocks that would be replaced: " << total_.blocks << "\n"
+    out_ << "dry run, nothing was changed\n";
+    for (std::size_t i = 0; i < contentEncodings_.size(); ++i)
+        out_ << (i == 0 ? "content file read as " : ", ") << contentEncodings_[i];
+    if (!contentEncodings_.empty())
+        out_ << "\n";
+    out_ << "pages that would change: " << total_.changedPages << "\n";
+    for (const auto& [encoding, pages] : total_.changedPagesByEncoding)
+        out_ << "  in " << encoding << ": " << pages << "\n";
+    out_ << "blocks that would be replaced: " << total_.blocks << "\n"
          << "pages whose start code has no end code: " << total_.unterminatedPages << "\n"
+         << "pages left for their encoding: " << total_.encodingLeftPages << "\n"
          << "pages that could not be read: " << total_.unreadPages << "\n";
 }
 

@@ -32,6 +32,7 @@ private:
     Shown shown_;
     std::ostream& out_;
     PreviewSummary total_;
+    std::vector<std::string> contentEncodings_; ///< what the lists' content files were read in, each once
 };
 
 /// Takes --dry-run, and --summary with it, out of the command line's `words`: the look they ask

@@ -37,6 +37,11 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect g
     return created;
 }
 
+QString encodingText(store::PageEncoding encoding) {
+    const std::string_view name = store::encodingName(encoding);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     return place(parent, name, geometry, new QPushButton(caption));
 }
@@ -48,8 +53,9 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Sorvane Ver1.01"));
     setFont(gothicFont(9));
-    // Wider than the original window by the 確認 button beside 更新.
-    setFixedSize(platform::px(9930), platform::px(4815));
+    // Wider than the original window by the 確認 button beside 更新, taller by the row of the
+    // encodings below the fields.
+    setFixedSize(platform::px(9930), platform::px(5295));
 
     Label1[5] = label(this, "Label1(5)", QStringLiteral("更新リスト"), twipsRect(120, 90, 975, 255));
     Combo1 = place(this, "Combo1", twipsRect(120, 360, 3195, 360), new platform::DropDownList);
@@ -87,9 +93,18 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     Command8->setFont(gothicFont(12));
     // Above 確認, in the column that it opened beside the fields.
     Command9 = button(this, "Command9", QStringLiteral("履歴"), twipsRect(8955, 3735, 855, 375));
+    Label3 = place(this, "Label3", twipsRect(120, 4875, 2655, 255),
+                   new QLabel(QStringLiteral("宣言のないページの文字コード")));
+    Combo3 = place(this, "Combo3", twipsRect(2760, 4815, 1335, 300), new QComboBox);
+    for (store::PageEncoding encoding :
+         {store::PageEncoding::Cp932, store::PageEncoding::Utf8, store::PageEncoding::EucJp})
+        Combo3->addItem(encodingText(encoding), static_cast<int>(encoding));
+    Combo3->setAccessibleName(Label3->text());
+    Label3->setBuddy(Combo3);
+    Label4 = place(this, "Label4", twipsRect(4800, 4875, 4095, 255), new QLabel);
 
-    QWidget* order[] = {Combo1,       Command1, Command4, Combo2,   MSFlexGrid1, Text1,    Command3, Text3,
-                        RichTextBox1, Text2,    Command5, Command2, Command6,    Command7, Command8, Command9};
+    QWidget* order[] = {Combo1, Command1, Command4, Combo2,   MSFlexGrid1, Text1,    Command3, Text3,   RichTextBox1,
+                        Text2,  Combo3,   Command5, Command2, Command6,    Command7, Command8, Command9};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -106,6 +121,7 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     connect(Command7, &QPushButton::clicked, this, [this] { guard_.run([this] { Command7_Click(); }); });
     connect(Command8, &QPushButton::clicked, this, [this] { guard_.run([this] { Command8_Click(); }); });
     connect(Command9, &QPushButton::clicked, this, [this] { guard_.run([this] { Command9_Click(); }); });
+    connect(Combo3, &QComboBox::activated, this, [this] { guard_.run([this] { Combo3_Click(); }); });
 
     guard_.run([this] { Form_Load(); });
 }
@@ -176,8 +192,14 @@ void Form1::Combo1_Click() {
     Text1->setText(QString::fromStdString(loaded->startCode));
     Text2->setText(QString::fromStdString(loaded->endCode));
     Text3->setText(QString::fromStdString(loaded->contentPath));
+    Combo3->setCurrentIndex(Combo3->findData(static_cast<int>(loaded->undeclaredEncoding)));
     showContent(loaded->content);
     gridset();
+}
+
+void Form1::Combo3_Click() {
+    if (!Combo1->text().isEmpty())
+        catalog_.saveUndeclaredEncoding(selectedList(), shownSettings().undeclaredEncoding);
 }
 
 void Form1::showContent(const ContentLoad& load) {
@@ -193,7 +215,12 @@ void Form1::showContent(const ContentLoad& load) {
                          kTitle);
     if (load.content) {
         RichTextBox1->setText(QString::fromStdString(load.content->text));
-        loadedContent_ = {RichTextBox1->text(), load.content->foreignByte, load.missing};
+        const bool fromFile = !Text3->text().isEmpty() && !load.missing;
+        loadedContent_ = {RichTextBox1->text(), load.content->foreignByte, load.missing,
+                          fromFile ? std::optional(load.content->encoding) : std::nullopt};
+        Label4->setText(
+            fromFile ? QStringLiteral("更新内容のファイルの文字コード: %1").arg(encodingText(load.content->encoding))
+                     : QString());
     }
 }
 
@@ -292,7 +319,9 @@ ListSettings Form1::shownSettings() const {
     if (RichTextBox1->text() == loadedContent_.text) {
         settings.contentForeignByte = loadedContent_.foreignByte;
         settings.missingContentFile = loadedContent_.missingFile;
+        settings.contentEncoding = loadedContent_.encoding;
     }
+    settings.undeclaredEncoding = static_cast<store::PageEncoding>(Combo3->currentData().toInt());
     settings.extension = Combo2->currentText().toStdString();
     for (int row = 1; row < MSFlexGrid1->Rows(); ++row)
         settings.folderRows.push_back(

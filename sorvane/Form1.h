@@ -69,6 +69,9 @@ public:
     QPushButton* Command2;               ///< 更新: runs the update
     QPushButton* Command8;               ///< 確認: shows what the update would change
     QPushButton* Command9;               ///< 履歴: opens the history window
+    QLabel* Label3;                      ///< the caption of Combo3
+    QComboBox* Combo3;                   ///< the list's encoding for pages that declare none
+    QLabel* Label4;                      ///< the encoding the content file was read in
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +91,7 @@ private:
     void Command7_Click();
     void Command8_Click();
     void Command9_Click();
+    void Combo3_Click();
 
     void showContent(const ContentLoad& load);
     std::string selectedList() const { return Combo1->text().toStdString(); }
@@ -107,6 +111,7 @@ private:
         QString text;
         std::optional<ForeignByte> foreignByte;
         std::optional<std::string> missingFile;
+        std::optional<store::PageEncoding> encoding; ///< where a file filled the box
     } loadedContent_;
     QPointer<Form3> nameDialog_;
     QPointer<Form4> batchWindow_;

@@ -1,21 +1,38 @@
 #include "LineMatcher.h"
 
-#include "store/Cp932.h"
-
 #include <algorithm>
 
 namespace sorvane {
 
-LineMatcher::LineMatcher(std::string_view code)
+namespace {
+
+/// The most bytes one character takes in `encoding`.
+std::size_t widestCharacter(store::PageEncoding encoding) {
+    switch (encoding) {
+    case store::PageEncoding::Cp932:
+        return 2;
+    case store::PageEncoding::EucJp:
+        return 3;
+    case store::PageEncoding::Utf8:
+        return 4;
+    }
+    return 4;
+}
+
+} // namespace
+
+LineMatcher::LineMatcher(std::string_view code, const store::TextCodec& codec)
     // A code typed on Linux may hold another code point for a JIS character than the page
     // decodes to (U+301C for U+FF5E); in the decoded forms they compare equal.
-    : code_(store::Cp932::table().inDecodedForms(code)), lengthDecides_(store::Cp932::table().widthIsUniform()) {
-    auto encoded = store::Cp932::table().encode(code_);
-    if (!encoded.unencodable)
+    : codec_(&codec), code_(codec.inDecodedForms(code)), lengthDecides_(codec.widthIsUniform()) {
+    auto encoded = codec.encode(code_);
+    if (encoded.unencodable)
+        unencodable_ = encoded.unencodable;
+    else
         encoded_ = std::move(encoded.bytes);
     // A byte that is not UTF-8 counts as one character; no line decodes to it anyway.
     for (std::size_t pos = 0; pos < code_.size(); store::nextCodePoint(code_, pos))
-        longestMatchingLine_ += 2;
+        longestMatchingLine_ += widestCharacter(codec.encoding());
 }
 
 bool LineMatcher::matches(std::string_view lineBytes) const {
@@ -30,7 +47,7 @@ bool LineMatcher::matches(std::string_view lineBytes) const {
                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             return false;
     }
-    return store::Cp932::table().decode(lineBytes) == code_;
+    return codec_->decode(lineBytes) == code_;
 }
 
 } // namespace sorvane

@@ -2,6 +2,17 @@
 
 namespace sorvane {
 
+namespace {
+
+// The setting lives in a table of its own, made when first set, so that the list table and
+// stores made earlier stay as they are.
+bool hasEncodingTable(store::Store& store) {
+    return !store.OpenRecordset("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'リスト文字コード' ;")
+                .Eof();
+}
+
+} // namespace
+
 std::vector<std::string> ListCatalog::listNames() {
     std::vector<std::string> names;
     for (auto& rows = store_.OpenRecordset("SELECT 名称 FROM リスト ORDER BY ID ;"); !rows.Eof(); rows.MoveNext())
@@ -43,6 +54,23 @@ void ListCatalog::saveContentPath(const std::string& name, const std::string& pa
     store_.Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {path, name});
 }
 
+store::PageEncoding ListCatalog::undeclaredEncoding(const std::string& name) {
+    if (!hasEncodingTable(store_))
+        return store::PageEncoding::Cp932;
+    store::Cursor& row = store_.OpenRecordset("SELECT 文字コード FROM リスト文字コード WHERE 名称 = ? ;", {name});
+    if (row.Eof())
+        return store::PageEncoding::Cp932;
+    return store::encodingNamed(row.text(0)).value_or(store::PageEncoding::Cp932);
+}
+
+void ListCatalog::saveUndeclaredEncoding(const std::string& name, store::PageEncoding encoding) {
+    auto transaction = store_.transaction();
+    store_.Execute("CREATE TABLE IF NOT EXISTS リスト文字コード (名称 TEXT PRIMARY KEY, 文字コード TEXT) ;");
+    store_.Execute("INSERT OR REPLACE INTO リスト文字コード (名称, 文字コード) VALUES(?, ?) ;",
+                   {name, std::string(store::encodingWord(encoding))});
+    transaction.commit();
+}
+
 void ListCatalog::addList(const std::string& name) {
     store_.Execute("INSERT INTO リスト (名称,フラグ) VALUES(?,'html') ;", {name});
 }
@@ -50,6 +78,8 @@ void ListCatalog::addList(const std::string& name) {
 void ListCatalog::deleteList(const std::string& name) {
     store_.Execute("DELETE FROM リスト WHERE 名称 = ? ;", {name});
     store_.Execute("DELETE FROM フォルダ WHERE 名称 = ? ;", {name});
+    if (hasEncodingTable(store_))
+        store_.Execute("DELETE FROM リスト文字コード WHERE 名称 = ? ;", {name});
 }
 
 void ListCatalog::addFolder(const std::string& name, const std::string& path, const std::string& includeWord) {

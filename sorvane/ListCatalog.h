@@ -3,6 +3,7 @@
 #include "ListSettings.h"
 
 #include "store/Store.h"
+#include "store/TextCodec.h"
 
 #include <optional>
 #include <string>
@@ -39,8 +40,13 @@ public:
     void saveEndCode(const std::string& name, const std::string& code);
     void saveContentPath(const std::string& name, const std::string& path);
 
+    /// The encoding that the list `name` gives pages without a byte order mark or declaration:
+    /// code page 932 until set.
+    store::PageEncoding undeclaredEncoding(const std::string& name);
+    void saveUndeclaredEncoding(const std::string& name, store::PageEncoding encoding);
+
     void addList(const std::string& name);
-    /// Deletes the list and its folders; batch memberships that name it stay.
+    /// Deletes the list, its folders and its encoding setting; batch memberships that name it stay.
     void deleteList(const std::string& name);
 
     void addFolder(const std::string& name, const std::string& path, const std::string& includeWord);

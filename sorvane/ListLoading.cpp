@@ -15,6 +15,7 @@ std::optional<LoadedList> loadList(ListCatalog& catalog, const std::string& name
     loaded.contentPath = stored->contentPath.value_or(std::string());
     loaded.content = loadListContent(stored->contentPath);
     loaded.folderRows = catalog.folderRows(name);
+    loaded.undeclaredEncoding = catalog.undeclaredEncoding(name);
     return loaded;
 }
 

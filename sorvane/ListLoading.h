@@ -19,6 +19,7 @@ struct LoadedList {
     std::string contentPath;
     ContentLoad content;
     std::vector<FolderRow> folderRows;
+    store::PageEncoding undeclaredEncoding = store::PageEncoding::Cp932;
 };
 
 /// Loads the first list named `name` as a pick in the main window does; nothing when no list

@@ -2,6 +2,8 @@
 
 #include "ContentFile.h"
 
+#include "store/TextCodec.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,12 +23,16 @@ struct ListSettings {
     std::string content;
     std::string extension;
     std::vector<FolderRow> folderRows;
-    /// Where the content came unchanged from a file with a byte that code page 932 does not
+    /// Where the content came unchanged from a file with a byte that its encoding does not
     /// define: that byte, so that a refusal can name it rather than the U+FFFD it shows as.
     std::optional<ForeignByte> contentForeignByte;
     /// The list's content file, where it is missing and the content is the empty text put in its
     /// place: the run refuses rather than give the pages an empty block.
     std::optional<std::string> missingContentFile;
+    /// The encoding for pages without a byte order mark or declaration (see store::undeclaredPageEncoding).
+    store::PageEncoding undeclaredEncoding = store::PageEncoding::Cp932;
+    /// The encoding the content was read from its file in, where it came unchanged from one.
+    std::optional<store::PageEncoding> contentEncoding;
 };
 
 /// The word of a folder row that keeps sub-folders out.

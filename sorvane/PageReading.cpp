@@ -1,5 +1,7 @@
 #include "PageReading.h"
 
+#include "PagePlan.h"
+
 #include "store/InPlaceUpdate.h"
 
 #include <sys/stat.h>
@@ -15,8 +17,8 @@ constexpr std::string_view kScratchNames[] = {"dam.dat", "dum.dat"};
 
 } // namespace
 
-PageReading::PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
-                         store::HistoryRecorder* history)
+PageReading::PageReading(const ListBlocks& blocks, const store::ProgramFolder& programFolder,
+                         store::TemporaryNames& names, store::HistoryRecorder* history)
     : blocks_(blocks), names_(names), history_(history) {
     for (auto name : kScratchNames) {
         struct stat status {};
@@ -49,15 +51,9 @@ PageOutcome PageReading::read(const std::string& path) {
         if (!opened)
             return outcome;
         auto& [pinned, reader] = *opened;
-        if (!hasStartLine(reader, blocks_)) {
-            if (reader.error() != 0)
-                outcome.problem.emplace(FileProblem::Kind::FileUnreadable, path, reader.error());
+        auto plan = planPage(reader, blocks_, outcome.problem);
+        if (!plan)
             return outcome;
-        }
-        if (!reader.rewind()) {
-            outcome.problem.emplace(FileProblem::Kind::FileUnreadable, path, reader.error());
-            return outcome;
-        }
         auto begun = store::FileReplacement::begin(pinned, reader.fd(), names_);
         if (auto* error = std::get_if<store::FileError>(&begun)) {
             if (error->error == EACCES && store::writableOnlyInPlace(pinned))
@@ -67,7 +63,8 @@ PageOutcome PageReading::read(const std::string& path) {
             return outcome;
         }
         auto& replacement = std::get<store::FileReplacement>(begun);
-        if (!toBeReplaced(path, rewriteBlocks(reader, blocks_, replacement.writer()), reader.error(), outcome.problem))
+        if (!toBeReplaced(path, rewriteBlocks(reader, *plan->blocks, replacement.writer(), plan->byteOrderMark),
+                          reader.error(), outcome.problem))
             return outcome;
         // Handed to the system here, so that the thread that puts pages in place only syncs and renames.
         if (auto failure = replacement.writeOut()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockRewrite.h"
+#include "ListBlocks.h"
 #include "RunSink.h"
 
 #include "store/FileReplacement.h"
@@ -42,24 +43,24 @@ struct PageOutcome {
 class PageReading {
 public:
     /// Old contents of the pages rewritten go to `history`, where there is one.
-    PageReading(const Blocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
+    PageReading(const ListBlocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
                 store::HistoryRecorder* history);
 
-    /// Most pages are looked through once and left alone unless they hold a block; those that do
-    /// are rewritten straight into their replacement.
+    /// Most pages are looked through once and left alone unless they hold a block in their own
+    /// encoding; those that do are rewritten straight into their replacement.
     PageOutcome read(const std::string& path);
 
     /// Opens the page at `path`; nothing for a scratch file of this run (reading and writing it
     /// at once would garble it) or a page that cannot be opened (then `problem` says why).
     std::optional<OpenedPage> open(const std::string& path, std::optional<FileProblem>& problem);
 
-    const Blocks& blocks() const { return blocks_; }
+    const ListBlocks& blocks() const { return blocks_; }
 
     /// Keeps the old content of `page` in the history, where there is one; gives its name there
     /// (empty without a history), or nothing with `problem` saying why it could not be kept.
-    std::optional<std::string> keepOld(
-        const OpenedPage& page, std::optional<FileProblem>& problem,
-        store::HistoryRecorder::Keeping keeping = store::HistoryRecorder::Keeping::LinkWherePossible);
+    std::optional<std::string>
+    keepOld(const OpenedPage& page, std::optional<FileProblem>& problem,
+            store::HistoryRecorder::Keeping keeping = store::HistoryRecorder::Keeping::LinkWherePossible);
 
 private:
     struct FileIdentity {
@@ -68,7 +69,7 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
 
-    const Blocks& blocks_;
+    const ListBlocks& blocks_;
     store::TemporaryNames& names_;
     store::HistoryRecorder* history_;
     std::vector<FileIdentity> scratchFiles_;

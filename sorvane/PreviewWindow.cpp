@@ -133,7 +133,8 @@ void PreviewWindow::showChosenPage() {
                          kTitle);
         return;
     }
-    const store::TextComparison compared = store::compareTexts(page->before(), page->after(), page->lineEnd());
+    const store::TextComparison compared =
+        store::compareTexts(page->before(), page->after(), page->lineEnd(), page->codec());
     comparison->showChange(compared);
 }
 

@@ -1,6 +1,7 @@
 #include "ReplacementRun.h"
 
 #include "BoundedQueue.h"
+#include "PagePlan.h"
 #include "PageReading.h"
 
 #include "store/DurableReplacements.h"
@@ -107,9 +108,17 @@ private:
                 return;
             }
             auto& copy = std::get<store::LineWriter>(created);
-            BlockRewriteResult result = rewriteBlocks(reader, reading_.blocks(), copy);
+            std::optional<FileProblem> left;
+            auto plan = planWholePage(reader, reading_.blocks(), left);
+            // A page left for its encoding still leaves its copy, as any other last page does.
+            BlockRewriteResult result =
+                plan ? rewriteBlocks(reader, *plan->blocks, copy, plan->byteOrderMark) : copyLines(reader, copy);
             if (auto failure = copy.close()) {
                 scratchUnwritable(page, pinned.path, failure->error);
+                return;
+            }
+            if (left) {
+                problems_.add(page, std::move(*left));
                 return;
             }
             // Decided before the old content is kept: a page written over in place keeps only a copy.
@@ -197,7 +206,7 @@ ReplacementRun::ReplacementRun(store::Store& store, const store::ProgramFolder& 
 
 bool ReplacementRun::renewal(const ListSettings& settings) {
     store_.Execute("DELETE FROM データ ;");
-    std::optional<Blocks> blocks = blocksOfList(settings, sink_);
+    std::optional<ListBlocks> blocks = ListBlocks::of(settings, sink_);
     if (!blocks)
         return false;
 
@@ -208,7 +217,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         failure = *error;
     } else {
         auto& writer = std::get<store::LineWriter>(created);
-        for (const std::string& line : blocks->contentBytes)
+        for (const std::string& line : blocks->scratchContent())
             writer.writeLine(line);
         failure = writer.close();
     }

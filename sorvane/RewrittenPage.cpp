@@ -1,9 +1,12 @@
 #include "RewrittenPage.h"
 
+#include "PagePlan.h"
+
 #include "store/TextLines.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace sorvane {
@@ -12,13 +15,16 @@ namespace {
 
 /// The blocks in a page as a run rewrote it, which holds each one as its start line, the
 /// content lines and its end line.
-std::size_t blocksIn(std::string_view rewritten, store::LineEnd lineEnd, const Blocks& blocks) {
+std::size_t blocksIn(std::string_view rewritten, store::LineEnd lineEnd, const Blocks& blocks,
+                     std::size_t byteOrderMark) {
     const std::size_t longestStart = blocks.start.longestMatchingLine();
     std::size_t count = 0;
     std::size_t linesToPass = 0;
     for (std::size_t start = 0; start < rewritten.size();) {
         std::string_view line = store::textLineAt(rewritten, start, lineEnd);
-        start += line.size();
+        if (start == 0) // the mark is no part of the first line's text
+            line.remove_prefix(std::min(byteOrderMark, line.size()));
+        start = static_cast<std::size_t>(line.data() + line.size() - rewritten.data());
         if (linesToPass > 0) {
             --linesToPass;
             continue;
@@ -35,23 +41,19 @@ std::size_t blocksIn(std::string_view rewritten, store::LineEnd lineEnd, const B
 } // namespace
 
 RewrittenPage::RewrittenPage(std::string path, store::FileBytes before, store::LineWriter afterFile,
-                             store::FileBytes after, store::LineEnd lineEnd, std::size_t blocks)
+                             store::FileBytes after, store::LineEnd lineEnd, std::size_t blocks,
+                             const store::TextCodec& codec, std::string encodingName)
     : path_(std::move(path)), before_(std::move(before)), afterFile_(std::move(afterFile)), after_(std::move(after)),
-      lineEnd_(lineEnd), blocks_(blocks) {}
+      lineEnd_(lineEnd), blocks_(blocks), codec_(&codec), encodingName_(std::move(encodingName)) {}
 
-std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const Blocks& blocks,
+std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const ListBlocks& list,
                                                std::optional<FileProblem>& problem) {
     store::LineReader& reader = page.reader;
     const std::string& path = page.pinned.path;
-    if (!hasStartLine(reader, blocks)) {
-        if (reader.error() != 0)
-            problem.emplace(FileProblem::Kind::FileUnreadable, path, reader.error());
+    auto plan = planPage(reader, list, problem);
+    if (!plan)
         return std::nullopt;
-    }
-    if (!reader.rewind()) {
-        problem.emplace(FileProblem::Kind::FileUnreadable, path, reader.error());
-        return std::nullopt;
-    }
+    const Blocks& blocks = *plan->blocks;
     // Memory the system keeps as a file: the rewrite is written as a run writes it, and no
     // disk or folder sees it.
     const int memory = memfd_create("rewritten page", MFD_CLOEXEC);
@@ -60,7 +62,7 @@ std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const Blocks& b
         return std::nullopt;
     }
     store::LineWriter writer(store::FileHandle(memory), path);
-    const BlockRewriteResult result = rewriteBlocks(reader, blocks, writer);
+    const BlockRewriteResult result = rewriteBlocks(reader, blocks, writer, plan->byteOrderMark);
     if (auto failure = writer.flush()) {
         problem.emplace(FileProblem::Kind::FileUnreadable, path, failure->error);
         return std::nullopt;
@@ -76,9 +78,9 @@ std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const Blocks& b
         }
     }
     auto& afterBytes = std::get<store::FileBytes>(after);
-    const std::size_t count = blocksIn(afterBytes.bytes(), reader.lineEnd(), blocks);
+    const std::size_t count = blocksIn(afterBytes.bytes(), reader.lineEnd(), blocks, plan->byteOrderMark);
     return RewrittenPage(path, std::move(std::get<store::FileBytes>(before)), std::move(writer), std::move(afterBytes),
-                         reader.lineEnd(), count);
+                         reader.lineEnd(), count, *plan->codec, std::move(plan->encodingName));
 }
 
 } // namespace sorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockRewrite.h"
+#include "ListBlocks.h"
 #include "PageReading.h"
 #include "RunSink.h"
 
@@ -18,7 +19,8 @@ class RewrittenPage {
 public:
     /// Rewrites `page` (freshly opened) exactly as a run would; nothing when a run would leave it
     /// as it is, `problem` then saying why where a run would name it.
-    static std::optional<RewrittenPage> of(OpenedPage& page, const Blocks& blocks, std::optional<FileProblem>& problem);
+    static std::optional<RewrittenPage> of(OpenedPage& page, const ListBlocks& blocks,
+                                           std::optional<FileProblem>& problem);
 
     const std::string& path() const { return path_; }
     std::string_view before() const { return before_.bytes(); }
@@ -27,10 +29,14 @@ public:
     store::LineEnd lineEnd() const { return lineEnd_; }
     /// How many blocks would be replaced.
     std::size_t blocks() const { return blocks_; }
+    /// What the page's lines are decoded with to be shown: its own encoding's codec.
+    const store::TextCodec& codec() const { return *codec_; }
+    /// The name of the page's encoding ("Shift_JIS", "UTF-8", "EUC-JP", or one it declares).
+    const std::string& encodingName() const { return encodingName_; }
 
 private:
     RewrittenPage(std::string path, store::FileBytes before, store::LineWriter after, store::FileBytes afterBytes,
-                  store::LineEnd lineEnd, std::size_t blocks);
+                  store::LineEnd lineEnd, std::size_t blocks, const store::TextCodec& codec, std::string encodingName);
 
     std::string path_;
     store::FileBytes before_;
@@ -38,6 +44,8 @@ private:
     store::FileBytes after_;
     store::LineEnd lineEnd_;
     std::size_t blocks_;
+    const store::TextCodec* codec_;
+    std::string encodingName_;
 };
 
 } // namespace sorvane

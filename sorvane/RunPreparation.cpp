@@ -1,15 +1,10 @@
 #include "RunPreparation.h"
 
-#include "ContentLines.h"
-
 #include "collect/FileCollector.h"
-#include "store/Cp932.h"
 
 namespace sorvane {
 
 namespace {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 /// The folders to collect from. A row without its final "/" names the same folder as with it;
 /// a row that is not a full path would depend on where the program happened to start.
@@ -29,30 +24,6 @@ std::vector<collect::CollectRoot> collectRoots(const std::vector<FolderRow>& row
 }
 
 } // namespace
-
-std::optional<Blocks> blocksOfList(const ListSettings& settings, RunSink& sink) {
-    if (settings.startCode.empty() || settings.endCode.empty()) {
-        sink.message(std::string(kNoCodesMessage), std::string(kMessageTitle));
-        return std::nullopt;
-    }
-    if (settings.missingContentFile) {
-        sink.contentFileMissing(*settings.missingContentFile);
-        return std::nullopt;
-    }
-    Blocks blocks{LineMatcher(settings.startCode), LineMatcher(settings.endCode), {}};
-    for (const std::string& line : splitContent(settings.content)) {
-        auto encoded = store::Cp932::table().encode(line);
-        if (encoded.unencodable) {
-            if (*encoded.unencodable == kReplacementCharacter && settings.contentForeignByte)
-                sink.contentHasForeignByte(*settings.contentForeignByte);
-            else
-                sink.contentNotEncodable(*encoded.unencodable);
-            return std::nullopt;
-        }
-        blocks.contentBytes.push_back(std::move(encoded.bytes));
-    }
-    return blocks;
-}
 
 std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
                                       const store::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {

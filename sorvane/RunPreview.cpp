@@ -17,7 +17,6 @@ namespace {
 class SilentSink : public RunSink {
 public:
     void message(const std::string&, const std::string&) override {}
-    void contentNotEncodable(char32_t) override {}
     void contentFileMissing(const std::string&) override {}
     void contentHasForeignByte(const ForeignByte&) override {}
     void scratchNotWritable(const std::string&, int) override {}
@@ -36,7 +35,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     summary_ = {};
     unterminated_.clear();
     store_.Execute("DELETE FROM データ ;");
-    std::optional<Blocks> blocks = blocksOfList(settings, sink_);
+    std::optional<ListBlocks> blocks = ListBlocks::of(settings, sink_);
     if (!blocks)
         return false;
 
@@ -59,6 +58,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
                 if (seen.insert({status.st_dev, status.st_ino}).second) {
                     if (auto rewritten = RewrittenPage::of(*opened, *blocks, problem)) {
                         ++summary_.changedPages;
+                        ++summary_.changedPagesByEncoding[rewritten->encodingName()];
                         summary_.blocks += rewritten->blocks();
                         changed(*rewritten);
                     }
@@ -71,6 +71,9 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
             if (problem->kind == FileProblem::Kind::Unterminated) {
                 ++summary_.unterminatedPages;
                 unterminated_.push_back(problem->path);
+            } else if (problem->kind == FileProblem::Kind::EncodingNotWritten ||
+                       problem->kind == FileProblem::Kind::EncodingCannotHold) {
+                ++summary_.encodingLeftPages;
             } else {
                 ++summary_.unreadPages;
             }
@@ -86,7 +89,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
 std::optional<RewrittenPage> lookAtPage(const store::ProgramFolder& programFolder, const ListSettings& settings,
                                         const std::string& path, std::optional<FileProblem>& problem) {
     SilentSink silent;
-    std::optional<Blocks> blocks = blocksOfList(settings, silent);
+    std::optional<ListBlocks> blocks = ListBlocks::of(settings, silent);
     if (!blocks)
         return std::nullopt;
     store::TemporaryNames names(programFolder);

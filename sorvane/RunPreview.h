@@ -9,6 +9,7 @@
 #include "store/TemporaryNames.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct PreviewSummary {
     std::size_t blocks = 0;
     std::size_t unterminatedPages = 0; ///< a start code without an end code after it
     std::size_t unreadPages = 0;       ///< pages that could not be read, links not followed among them
+    std::size_t encodingLeftPages = 0; ///< pages left for their encoding (not written, or cannot hold the text)
+    /// The pages that would change, counted by the name of their encoding.
+    std::map<std::string, std::size_t> changedPagesByEncoding;
 };
 
 /// A run that writes nothing: the same refusals, the same collection through the store's work

@@ -21,12 +21,13 @@ constexpr std::size_t kMostLinesAligned = 1'000'000;
 class DiffLines {
 public:
     DiffLines(std::ostream& out, const RewrittenPage& page)
-        : out_(out), lineEnd_(page.lineEnd()), showEnds_(store::lineEndsChange(page.before(), page.lineEnd())) {}
+        : out_(out), lineEnd_(page.lineEnd()), showEnds_(store::lineEndsChange(page.before(), page.lineEnd())),
+          codec_(page.codec()) {}
 
     void write(char sign, std::string_view line) {
         const std::size_t endLength = store::lineEndLength(line, lineEnd_);
         out_ << sign;
-        store::writeVisibleText(out_, line.substr(0, line.size() - endLength));
+        store::writeVisibleText(out_, line.substr(0, line.size() - endLength), codec_);
         if (showEnds_)
             out_ << store::lineEndSign(line.substr(line.size() - endLength));
         out_ << '\n';
@@ -38,6 +39,7 @@ private:
     std::ostream& out_;
     store::LineEnd lineEnd_;
     bool showEnds_;
+    const store::TextCodec& codec_;
 };
 
 void writeHunkHeader(std::ostream& out, std::size_t beforeStart, std::size_t beforeCount, std::size_t afterStart,

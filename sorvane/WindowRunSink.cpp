@@ -1,6 +1,5 @@
 #include "WindowRunSink.h"
 
-
 #include "ReplacementRun.h"
 
 #include "store/Cp932.h"
@@ -34,15 +33,6 @@ void WindowRunSink::message(const std::string& text, const std::string& title) {
     dialogs_.message(window_, QString::fromStdString(text), QString::fromStdString(title));
 }
 
-void WindowRunSink::contentNotEncodable(char32_t character) {
-    const QString shown = QString::fromUcs4(&character, 1);
-    dialogs_.message(window_,
-                     QStringLiteral("更新内容の文字「%1」(%2) はシフトJISで保存できません。\n"
-                                    "どのファイルも更新していません。")
-                         .arg(shown, QString::fromStdString(store::codePointName(character))),
-                     messageTitle());
-}
-
 void WindowRunSink::contentFileMissing(const std::string& path) {
     dialogs_.message(window_,
                      contentFileMissingMessage(shownPath(path)) + QStringLiteral("\nどのファイルも更新していません。"),
@@ -69,8 +59,18 @@ QString problemReason(const FileProblem& problem) {
     case FileProblem::Kind::HistoryNotKept:
         return QStringLiteral("元の内容を履歴フォルダ %1 に保存できません（%2）")
             .arg(shownPath(problem.scratch), cause(problem.error));
+    case FileProblem::Kind::EncodingNotWritten:
+        return QStringLiteral("文字コード %1 のページは書き換えられません")
+            .arg(QString::fromStdString(problem.encoding));
+    case FileProblem::Kind::EncodingCannotHold:
+        return QStringLiteral("%1の文字「%2」(%3) は、このページの文字コード %4 で書けません")
+            .arg(problem.inCodes ? QStringLiteral("更新開始・終了コード") : QStringLiteral("更新内容"),
+                 QString::fromUcs4(&problem.character, 1),
+                 QString::fromStdString(store::codePointName(problem.character)),
+                 QString::fromStdString(problem.encoding));
     case FileProblem::Kind::NotSurelyOnDisk:
-        return QStringLiteral("書き換えましたが、ディスクへの書き込みを確かめられませんでした（%1）").arg(cause(problem.error));
+        return QStringLiteral("書き換えましたが、ディスクへの書き込みを確かめられませんでした（%1）")
+            .arg(cause(problem.error));
     }
     return QString();
 }

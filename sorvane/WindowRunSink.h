@@ -17,7 +17,6 @@ public:
     WindowRunSink(QWidget* window, QProgressBar* bar, platform::Dialogs& dialogs);
 
     void message(const std::string& text, const std::string& title) override;
-    void contentNotEncodable(char32_t character) override;
     void contentFileMissing(const std::string& path) override;
     void contentHasForeignByte(const ForeignByte& foreignByte) override;
     void scratchNotWritable(const std::string& path, int error) override;

@@ -99,6 +99,33 @@ TEST_F(CommandLineTest, aBatchRunGoesOnAfterARefusalAndSaysSo) {
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\n\r\n<!-- end -->\r\n");
 }
 
+TEST_F(CommandLineTest, eachListOfABatchWritesUndeclaredPagesInItsOwnEncoding) {
+    const std::string old = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    std::string sjisPage = tree_.write("sjis/page.html", old);
+    std::string utf8Page = tree_.write("utf8/page.html", old);
+    const std::string content = program_.write("content.txt", "\xEF\xBB\xBF新");
+    storeList("sjis", "sjis", content);
+    storeList("utf8", "utf8", content);
+    EXPECT_EQ(command({"--list-encoding", "utf8", "UTF-8"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(out_.str(), "list \"utf8\": pages without a declaration are read as utf-8\n");
+    EXPECT_EQ(command({"--list-encoding", "sjis"}), sorvane::kExitDone);
+    EXPECT_EQ(out_.str(), "list \"sjis\": pages without a declaration are read as cp932\n");
+    EXPECT_EQ(command({"--list-encoding", "sjis", "latin1"}), sorvane::kExitUsage);
+    EXPECT_EQ(command({"--list-encoding", "nobody", "utf-8"}), sorvane::kExitUsage);
+
+    auto opened = store::Store::open(program_folder_);
+    auto& store = std::get<store::Store>(opened);
+    store.Execute("INSERT INTO 一括 (名称,フラグ) VALUES('both','html') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','sjis') ;");
+    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','utf8') ;");
+    EXPECT_EQ(command({"--run-batch", "both", "--dry-run", "--summary"}), sorvane::kExitDone) << err_.str();
+    EXPECT_NE(out_.str().find("content file read as UTF-8\n"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("  in Shift_JIS: 1\n  in UTF-8: 1\n"), std::string::npos) << out_.str();
+    EXPECT_EQ(command({"--run-batch", "both"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(readBytes(sjisPage), "<!-- start -->\r\n\x90\x56\r\n\r\n<!-- end -->\r\n");
+    EXPECT_EQ(readBytes(utf8Page), "<!-- start -->\r\n新\r\n\r\n<!-- end -->\r\n");
+}
+
 struct ForeignByteCase {
     std::string contentFile;
     std::string named;
@@ -138,9 +165,12 @@ TEST_F(CommandLineTest, aDryRunPrintsTheDiffAndTheSummaryAndChangesNothing) {
     storeList("list", "site", program_.write("content.txt", "new\r\n"));
     EXPECT_EQ(command({"--run-list", "list", "--dry-run"}), sorvane::kExitDone) << err_.str();
     const std::string summary = "dry run, nothing was changed\n"
+                                "content file read as Shift_JIS\n"
                                 "pages that would change: 1\n"
+                                "  in Shift_JIS: 1\n"
                                 "blocks that would be replaced: 1\n"
                                 "pages whose start code has no end code: 0\n"
+                                "pages left for their encoding: 0\n"
                                 "pages that could not be read: 0\n";
     // The content box holds each line followed by a CR, so the content ends in an empty line.
     EXPECT_EQ(out_.str(), "--- " + page + "\n+++ " + page +

@@ -182,10 +182,6 @@ TEST_F(DryRunTest, refusesAsTheRunWouldWithoutWritingTheContentScratchFile) {
     noCodes.endCode.clear();
     look(noCodes);
     EXPECT_FALSE(looked_);
-    auto unencodable = settings("😀");
-    look(unencodable);
-    EXPECT_FALSE(looked_);
-    EXPECT_EQ(sink_.notEncodable, U'😀');
     auto nothingFound = settings();
     nothingFound.extension = "none";
     look(nothingFound);

@@ -159,9 +159,10 @@ TEST_P(InPlaceUpdates, aWritablePageInAFolderThatCannotBeWrittenIsUpdatedInPlace
 
     EXPECT_EQ(outcome.status, sorvane::kExitDone) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    EXPECT_NE(outcome.out.find("updated in place (its folder cannot be written; the new content was first kept whole in " +
-                               program_.at("dum.dat") + "): " + page),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.out.find("updated in place (its folder cannot be written; the new content was first kept whole in " +
+                         program_.at("dum.dat") + "): " + page),
+        std::string::npos)
         << outcome.out;
     for (const char* each : {"a", "b", "c"})
         EXPECT_EQ(readBytes(tree_.at(std::string(each) + "/page.html")), kNewPage) << each;
@@ -251,11 +252,14 @@ TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) 
                                  "html",
                                  {{tree.path() + "/", "含む"}},
                                  std::nullopt,
+                                 std::nullopt,
+                                 store::PageEncoding::Cp932,
                                  std::nullopt}));
 
         // Pages are read ahead of being put in place, so the page may go before or after its reading.
         const std::string cause = tree.at(gone) + ": No such file or directory\n";
-        EXPECT_TRUE(err.str() == "not updated, cannot read " + cause || err.str() == "not updated, cannot replace " + cause)
+        EXPECT_TRUE(err.str() == "not updated, cannot read " + cause ||
+                    err.str() == "not updated, cannot replace " + cause)
             << err.str();
         EXPECT_FALSE(exists(tree.at(gone))) << gone;
         EXPECT_EQ(contentsBelow(tree.path()).size(), 2u) << gone;

@@ -96,7 +96,7 @@ private slots:
 
     void theHistoryButtonTakesAFreePlaceAndLeavesTheOthersWhereTheyWere() {
         openMainWindow();
-        QCOMPARE(main_->size(), QSize(662, 321));
+        QCOMPARE(main_->size(), QSize(662, 353));
         QCOMPARE(main_->Command9->text(), QStringLiteral("履歴"));
         verifyPlaces(main_.get(), {{"Command9", {597, 249, 57, 25}},
                                    {"Command2", {536, 280, 57, 33}},

@@ -25,8 +25,13 @@ protected:
     }
 
     sorvane::ListSettings settings(std::string content = "new") const {
-        return {"<!-- start -->", "<!-- end -->", std::move(content), "html", {{tree_.path() + "/", "含む"}},
-                std::nullopt,     std::nullopt};
+        sorvane::ListSettings list;
+        list.startCode = "<!-- start -->";
+        list.endCode = "<!-- end -->";
+        list.content = std::move(content);
+        list.extension = "html";
+        list.folderRows = {{tree_.path() + "/", "含む"}};
+        return list;
     }
 
     testing_support::TempFolder program_;

@@ -97,8 +97,11 @@ private slots:
     void startsWithItsControlsWhereTheyBelong() {
         openWindow();
         QCOMPARE(main_->windowTitle(), QStringLiteral("Sorvane Ver1.01"));
-        QCOMPARE(main_->size(), QSize(662, 321));
+        QCOMPARE(main_->size(), QSize(662, 353));
         verifyPlaces(main_.get(), {{"Combo1", {8, 24, 213, 24}},
+                                   {"Label3", {8, 325, 177, 17}},
+                                   {"Combo3", {184, 321, 89, 20}},
+                                   {"Label4", {320, 325, 273, 17}},
                                    {"Command2", {536, 280, 57, 33}},
                                    {"Command5", {464, 288, 65, 25}},
                                    {"Command8", {597, 280, 57, 33}},
@@ -208,6 +211,31 @@ private slots:
         QCOMPARE(world_->dialogs.messages.size(), 1u);
         QVERIFY(world_->dialogs.messages[0].text.startsWith(missing));
         QCOMPARE(readBytes(page), old);
+    }
+
+    void theListsEncodingForUndeclaredPagesIsShownKeptAndUsedByItsUpdate() {
+        const std::string old = "<!-- s -->\r\nold\r\n<!-- e -->\r\n";
+        std::string page = world_->tree.write("site/page.html", old);
+        storeList("plain", "<!-- s -->", "<!-- e -->", std::nullopt);
+        storeList("utf8", "<!-- s -->", "<!-- e -->", world_->program.write("content.txt", "\xE6\x96\xB0"));
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"utf8", world_->tree.path() + "/site/", "含む"});
+        openWindow();
+        QCOMPARE(items(main_->Combo3), (std::vector<QString>{"Shift_JIS", "UTF-8", "EUC-JP"}));
+        main_->Combo1->setText(QStringLiteral("utf8"));
+        QCOMPARE(main_->Combo3->currentText(), QStringLiteral("Shift_JIS"));
+        QCOMPARE(main_->Label4->text(), QStringLiteral("更新内容のファイルの文字コード: UTF-8"));
+        main_->Combo3->setCurrentIndex(1);
+        emit main_->Combo3->activated(1);
+        main_->Combo1->setText(QStringLiteral("plain"));
+        QCOMPARE(main_->Combo3->currentText(), QStringLiteral("Shift_JIS"));
+        QVERIFY(main_->Label4->text().isEmpty());
+        main_->Combo1->setText(QStringLiteral("utf8"));
+        QCOMPARE(main_->Combo3->currentText(), QStringLiteral("UTF-8"));
+        saveScreenshot(main_.get(), QStringLiteral("sorvane-main-encodings"));
+
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        QCOMPARE(readBytes(page), std::string("<!-- s -->\r\n新\r\n\r\n<!-- e -->\r\n"));
     }
 
     void settingTheListFromCodeReloadsItFromTheStore() {

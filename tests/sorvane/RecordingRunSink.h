@@ -15,7 +15,6 @@ public:
     };
 
     void message(const std::string& text, const std::string& title) override { messages.push_back({text, title}); }
-    void contentNotEncodable(char32_t character) override { notEncodable = character; }
     void contentFileMissing(const std::string& path) override { missingContent = path; }
     void contentHasForeignByte(const sorvane::ForeignByte& foreignByte) override { foreign = foreignByte; }
     void scratchNotWritable(const std::string& path, int) override { scratchFailure = path; }
@@ -25,7 +24,6 @@ public:
     void problems(const std::vector<sorvane::FileProblem>& reported) override;
 
     std::vector<Message> messages;
-    std::optional<char32_t> notEncodable;
     std::optional<sorvane::ForeignByte> foreign;
     std::optional<std::string> missingContent;
     std::optional<std::string> scratchFailure;

@@ -90,13 +90,20 @@ TEST_F(ReplacementRunTest, anUnterminatedBlockLeavesThatFileUntouchedAndIsNamed)
     EXPECT_EQ(sink_.reportedProblems[1].path, last);
 }
 
-TEST_F(ReplacementRunTest, contentThatCodePage932CannotHoldIsRefusedBeforeAnythingIsWritten) {
-    std::string page = tree_.write("page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
-    EXPECT_FALSE(run(settings("fine\r\n¥100")));
-    EXPECT_EQ(sink_.notEncodable, U'¥');
-    EXPECT_FALSE(exists(program_.at("dam.dat")));
-    EXPECT_FALSE(exists(program_.at("dum.dat")));
-    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+TEST_F(ReplacementRunTest, contentThatAPagesEncodingCannotHoldLeavesThatPageNamedAndWritesTheOthers) {
+    const std::string old = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    std::string sjis = tree_.write("a/page.html", old);
+    std::string utf8 = tree_.write("b/page.html", "<meta charset=\"utf-8\">\r\n" + old);
+    EXPECT_TRUE(run(settings("fine\r\n¥100")));
+    EXPECT_EQ(readBytes(sjis), old);
+    EXPECT_EQ(readBytes(utf8), "<meta charset=\"utf-8\">\r\n<!-- start -->\r\nfine\r\n¥100\r\n<!-- end -->\r\n");
+    ASSERT_EQ(sink_.reportedProblems.size(), 1u);
+    const auto& problem = sink_.reportedProblems[0];
+    EXPECT_EQ(problem.path, sjis);
+    EXPECT_EQ(problem.kind, sorvane::FileProblem::Kind::EncodingCannotHold);
+    EXPECT_EQ(problem.character, U'¥');
+    EXPECT_EQ(problem.encoding, "Shift_JIS");
+    EXPECT_FALSE(problem.inCodes);
 }
 
 TEST_F(ReplacementRunTest, progressGoesFromOneToTheNumberOfFiles) {
