@@ -16,7 +16,7 @@ namespace tekmiro {
 /// text ending in a break gives an empty last line.
 std::vector<std::string> splitBlock(std::string_view text);
 
-/// Writes `lines` (already in code page 932) to `path`, created or emptied, each ending in CR LF.
+/// Writes `lines` (already in the page's encoding) to `path`, created or emptied, each ending in CR LF.
 std::optional<store::FileError> writeBlockFile(const std::string& path, const std::vector<std::string>& lines);
 
 } // namespace tekmiro

@@ -5,12 +5,14 @@
 #include "NumericText.h"
 
 #include "store/Cp932.h"
+#include "store/EncodingDeclaration.h"
 #include "store/FileBytes.h"
 #include "store/FileReplacement.h"
 #include "store/HistoryWords.h"
 #include "store/LineReader.h"
 #include "store/LineWriter.h"
 #include "store/PinnedFile.h"
+#include "store/TextCodec.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -52,27 +54,43 @@ std::optional<double> insertionLine(const std::string& text) {
 struct ReadPage {
     store::PinnedFile pinned;
     store::LineReader reader;
-    Lines lines;
+    Lines lines; ///< without the byte order mark
+    store::FileBytes bytes;
+    store::EncodingSign sign; ///< decided, never Undeclared
 };
 
-/// Every line of the file at `path`, as raw bytes. Reading the whole file before anything is
-/// written means a read failure leaves every file alone, and a current file that is itself the
-/// new-version scratch file is read before it is emptied. A link is not followed.
-std::variant<ReadPage, store::FileError> readLines(const std::string& path) {
+/// Every line of the file at `path`, as raw bytes, and the encoding that its bytes tell. Reading
+/// the whole file before anything is written means a read failure leaves every file alone, and a
+/// current file that is itself the new-version scratch file is read before it is emptied. A link
+/// is not followed.
+std::variant<ReadPage, store::FileError> readPage(const std::string& path) {
     store::FolderOpener folders;
     auto opened = store::openPinned(path, folders);
     if (auto* error = std::get_if<store::FileError>(&opened))
         return *error;
     auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
-    ReadPage page{pinned, store::LineReader::adopt(std::move(file), path, pinned.status), {}};
-    while (!page.reader.atEnd())
-        page.reader.readLine(page.lines.emplace_back());
-    if (page.reader.error() != 0)
-        return store::FileError{path, page.reader.error()};
-    return page;
+    auto reader = store::LineReader::adopt(std::move(file), path, pinned.status);
+    Lines lines;
+    while (!reader.atEnd())
+        reader.readLine(lines.emplace_back());
+    if (reader.error() != 0)
+        return store::FileError{path, reader.error()};
+    auto whole = store::FileBytes::of(reader.fd(), path);
+    if (auto* error = std::get_if<store::FileError>(&whole))
+        return *error;
+    auto& bytes = std::get<store::FileBytes>(whole);
+    store::EncodingSign sign = store::decidePageEncoding(bytes.bytes(), store::PageEncoding::Cp932);
+    if (const std::size_t mark = sign.byteOrderMark) {
+        // A page of the mark alone holds no line; else the mark begins the first line.
+        if (bytes.bytes().size() == mark)
+            lines.clear();
+        else if (!lines.empty() && lines.front().starts_with(bytes.bytes().substr(0, mark)))
+            lines.front().erase(0, mark);
+    }
+    return ReadPage{pinned, std::move(reader), std::move(lines), std::move(bytes), std::move(sign)};
 }
 
-/// The texts of an update in code page 932, checked before anything is written.
+/// The texts of an update in the page's encoding, checked before anything is written.
 struct EncodedTexts {
     std::string titleLine;
     std::string bodyTag;
@@ -82,13 +100,23 @@ struct EncodedTexts {
 
 class Encoder {
 public:
-    /// `text` in code page 932; false, with the refusal kept, when a character does not fit.
+    Encoder(const store::EncodingSign& sign, const std::string& path) : sign_(sign), path_(path) {}
+
+    /// `text` in the page's encoding; false, with the refusal kept, when a character does not fit.
     bool encode(std::string_view text, Option option, std::string& bytes) {
-        auto encoded = store::Cp932::table().encode(text);
-        if (encoded.unencodable) {
-            refusal = RewriteRefusal{RewriteRefusal::Kind::NotEncodable, option, *encoded.unencodable, {}, 0};
-            return false;
+        if (sign_.kind == store::EncodingSign::Kind::AsciiOnly) {
+            // An encoding that keeps ASCII as ASCII takes ASCII text as it is, and nothing else.
+            for (std::size_t at = 0; at < text.size(); ++at) {
+                if (static_cast<unsigned char>(text[at]) >= 0x80)
+                    return refuse(option, store::nextCodePoint(text, at), sign_.name);
+            }
+            bytes = text;
+            return true;
         }
+        const store::TextCodec& codec = store::codecFor(sign_.encoding);
+        auto encoded = codec.encode(text);
+        if (encoded.unencodable)
+            return refuse(option, *encoded.unencodable, std::string(store::encodingName(codec.encoding())));
         bytes = std::move(encoded.bytes);
         return true;
     }
@@ -102,6 +130,15 @@ public:
     }
 
     std::optional<RewriteRefusal> refusal;
+
+private:
+    bool refuse(Option option, char32_t character, std::string encoding) {
+        refusal = RewriteRefusal(RewriteRefusal::Kind::NotEncodable, option, character, path_, 0, std::move(encoding));
+        return false;
+    }
+
+    const store::EncodingSign& sign_;
+    const std::string& path_;
 };
 
 /// Writes the new version line by line while reading the old one, keeping the line counter: the
@@ -156,37 +193,52 @@ std::optional<store::FileError> keepInHistory(store::HistoryRecorder& history, c
 }
 
 RewriteRefusal fileRefusal(RewriteRefusal::Kind kind, const store::FileError& error) {
-    return RewriteRefusal{kind, Option::Title, 0, error.path, error.error};
+    return RewriteRefusal(kind, Option::Title, 0, error.path, error.error);
 }
 
-/// The options of an update, checked and in code page 932, before anything is written.
-struct PreparedUpdate {
-    const RewriteSettings& settings;
+/// The line numbers of an update, checked before any page is read.
+struct UpdateLines {
     std::optional<long> startLine;
     std::optional<double> insertion1;
     std::optional<double> insertion2;
-    EncodedTexts texts;
 };
 
-std::variant<PreparedUpdate, RewriteRefusal> prepare(const RewriteSettings& settings) {
-    using Kind = RewriteRefusal::Kind;
-    PreparedUpdate prepared{settings, std::nullopt, std::nullopt, std::nullopt, {}};
+std::variant<UpdateLines, RewriteRefusal> updateLines(const RewriteSettings& settings) {
+    UpdateLines lines;
     if (settings.startLineOn) {
         if (auto value = numericValue(settings.startLine)) {
             auto line = toInteger16(*value);
             if (!line)
-                return RewriteRefusal{Kind::StartLineOutOfRange, Option::Title, 0, {}, 0};
-            prepared.startLine = *line;
+                return RewriteRefusal(RewriteRefusal::Kind::StartLineOutOfRange);
+            lines.startLine = *line;
         }
     }
     if (settings.insertion1On)
-        prepared.insertion1 = insertionLine(settings.insertion1Line);
+        lines.insertion1 = insertionLine(settings.insertion1Line);
     if (settings.insertion2On)
-        prepared.insertion2 = insertionLine(settings.insertion2Line);
+        lines.insertion2 = insertionLine(settings.insertion2Line);
+    return lines;
+}
+
+/// The options of an update, checked and in the page's encoding, before anything is written.
+struct PreparedUpdate {
+    const RewriteSettings& settings;
+    UpdateLines lines;
+    std::string byteOrderMark; ///< written first, as the page began with it
+    EncodedTexts texts;
+};
+
+std::variant<PreparedUpdate, RewriteRefusal> prepare(const RewriteSettings& settings, const UpdateLines& lines,
+                                                     const ReadPage& page) {
+    const store::EncodingSign& sign = page.sign;
+    const std::string& path = page.reader.path();
+    if (sign.kind == store::EncodingSign::Kind::NotWritten)
+        return RewriteRefusal(RewriteRefusal::Kind::NotWritten, Option::Title, 0, path, 0, sign.name);
+    PreparedUpdate prepared{settings, lines, std::string(page.bytes.bytes().substr(0, sign.byteOrderMark)), {}};
 
     // Both blocks are checked even with their insertion off, since both block files are written.
     EncodedTexts& texts = prepared.texts;
-    Encoder encoder;
+    Encoder encoder(sign, path);
     if ((settings.titleOn &&
          !encoder.encode("<TITLE>" + settings.title + "</TITLE>", Option::Title, texts.titleLine)) ||
         (settings.bodyTagOn && !encoder.encode(settings.bodyTag, Option::BodyTag, texts.bodyTag)) ||
@@ -200,21 +252,22 @@ std::variant<PreparedUpdate, RewriteRefusal> prepare(const RewriteSettings& sett
 void writeNewVersion(const PreparedUpdate& update, const ReadPage& page, store::LineWriter& writer) {
     const RewriteSettings& settings = update.settings;
     writer.setLineEnd(page.reader.lineEnd()); // the new lines too, so the page keeps one kind
+    writer.writeBytes(update.byteOrderMark);
     NewVersion out(page.lines, writer);
-    if (update.startLine)
-        out.startAt(*update.startLine);
+    if (update.lines.startLine)
+        out.startAt(*update.lines.startLine);
     if (settings.titleOn)
         out.write(update.texts.titleLine);
     if (settings.bodyTagOn)
         out.write(update.texts.bodyTag);
     if (settings.insertion1On) {
-        if (update.insertion1)
-            out.copyBefore(*update.insertion1);
+        if (update.lines.insertion1)
+            out.copyBefore(*update.lines.insertion1);
         out.write(update.texts.block1);
     }
     if (settings.insertion2On) {
-        if (update.insertion2)
-            out.copyBefore(*update.insertion2);
+        if (update.lines.insertion2)
+            out.copyBefore(*update.lines.insertion2);
         else if (settings.insertion2Line == "*")
             out.copyRest();
         out.write(update.texts.block2);
@@ -229,7 +282,9 @@ std::string RewriteRefusal::message() const {
     case Kind::StartLineOutOfRange:
         return std::string(kStartLineRangeMessage);
     case Kind::NotEncodable:
-        return notEncodableMessage(optionName(option), character);
+        return notEncodableMessage(optionName(option), character, encoding, path);
+    case Kind::NotWritten:
+        return notWrittenMessage(encoding, path);
     case Kind::ScratchNotWritable:
         return scratchNotWritableMessage(path, error);
     case Kind::FileUnreadable:
@@ -251,27 +306,25 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
                                                    std::optional<std::string_view> shownBefore,
                                                    store::HistoryRecorder* history) const {
     using Kind = RewriteRefusal::Kind;
-    auto prepared = prepare(settings);
+    auto lines = updateLines(settings);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&lines))
+        return *refusal;
+    auto read = readPage(path);
+    if (auto* error = std::get_if<store::FileError>(&read))
+        return fileRefusal(Kind::FileUnreadable, *error);
+    auto& page = std::get<ReadPage>(read);
+    if (shownBefore && page.bytes.bytes() != *shownBefore)
+        return RewriteRefusal(Kind::ChangedSinceShown, Option::Title, 0, path);
+    auto prepared = prepare(settings, std::get<UpdateLines>(lines), page);
     if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
         return *refusal;
     const PreparedUpdate& update = std::get<PreparedUpdate>(prepared);
 
+    // The block files take the page's encoding too, so they wait until it is known.
     if (auto failure = writeBlockFile(scratch_.block1, update.texts.block1))
         return fileRefusal(Kind::ScratchNotWritable, *failure);
     if (auto failure = writeBlockFile(scratch_.block2, update.texts.block2))
         return fileRefusal(Kind::ScratchNotWritable, *failure);
-
-    auto read = readLines(path);
-    if (auto* error = std::get_if<store::FileError>(&read))
-        return fileRefusal(Kind::FileUnreadable, *error);
-    auto& page = std::get<ReadPage>(read);
-    if (shownBefore) {
-        auto now = store::FileBytes::of(page.reader.fd(), path);
-        if (auto* error = std::get_if<store::FileError>(&now))
-            return fileRefusal(Kind::FileUnreadable, *error);
-        if (std::get<store::FileBytes>(now).bytes() != *shownBefore)
-            return RewriteRefusal{Kind::ChangedSinceShown, Option::Title, 0, path, 0};
-    }
 
     auto created = store::LineWriter::create(scratch_.newVersion);
     if (auto* error = std::get_if<store::FileError>(&created))
@@ -286,20 +339,23 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
             return fileRefusal(Kind::HistoryUnwritable, *failure);
     }
     if (auto failure = store::copyOver(scratch_.newVersion, page.pinned, page.reader.fd(), temporaryNames_))
-        return RewriteRefusal{Kind::FileNotReplaced, Option::Title, 0, path, failure->error};
+        return RewriteRefusal(Kind::FileNotReplaced, Option::Title, 0, path, failure->error);
     return std::nullopt;
 }
 
 std::variant<RewritePreview, RewriteRefusal> FileRewrite::preview(const RewriteSettings& settings,
                                                                   const std::string& path) const {
     using Kind = RewriteRefusal::Kind;
-    auto prepared = prepare(settings);
-    if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
+    auto lines = updateLines(settings);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&lines))
         return *refusal;
-    auto read = readLines(path);
+    auto read = readPage(path);
     if (auto* error = std::get_if<store::FileError>(&read))
         return fileRefusal(Kind::FileUnreadable, *error);
     auto& page = std::get<ReadPage>(read);
+    auto prepared = prepare(settings, std::get<UpdateLines>(lines), page);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
+        return *refusal;
 
     // The new version goes where the update writes it, but into memory: the same writer, the
     // same bytes.
@@ -310,14 +366,19 @@ std::variant<RewritePreview, RewriteRefusal> FileRewrite::preview(const RewriteS
     writeNewVersion(std::get<PreparedUpdate>(prepared), page, writer);
     if (auto failure = writer.flush())
         return fileRefusal(Kind::FileUnreadable, *failure);
-    auto before = store::FileBytes::of(page.reader.fd(), path);
     auto after = store::FileBytes::of(writer.fd(), path);
-    for (auto* failed : {std::get_if<store::FileError>(&before), std::get_if<store::FileError>(&after)}) {
-        if (failed)
-            return fileRefusal(Kind::FileUnreadable, *failed);
-    }
-    return RewritePreview{path, std::move(std::get<store::FileBytes>(before)), std::move(writer),
-                          std::move(std::get<store::FileBytes>(after)), page.reader.lineEnd()};
+    if (auto* failed = std::get_if<store::FileError>(&after))
+        return fileRefusal(Kind::FileUnreadable, *failed);
+    // An encoding that is not written (ASCII text only) shows as code page 932, as pages always did.
+    const store::TextCodec& codec = store::codecFor(
+        page.sign.kind == store::EncodingSign::Kind::Written ? page.sign.encoding : store::PageEncoding::Cp932);
+    return RewritePreview{path,
+                          std::move(page.bytes),
+                          std::move(writer),
+                          std::move(std::get<store::FileBytes>(after)),
+                          page.reader.lineEnd(),
+                          &codec,
+                          page.sign.byteOrderMark};
 }
 
 } // namespace tekmiro

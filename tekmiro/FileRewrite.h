@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace tekmiro {
@@ -18,7 +19,8 @@ namespace tekmiro {
 struct RewriteRefusal {
     enum class Kind {
         StartLineOutOfRange, ///< the start line does not fit a 16-bit integer; nothing was written
-        NotEncodable,        ///< a text holds a character code page 932 cannot hold; nothing was written
+        NotEncodable,        ///< a text holds a character the page's encoding cannot hold; nothing was written
+        NotWritten,          ///< the page's encoding is one that pages are not written in; nothing was written
         ScratchNotWritable,  ///< a scratch file could not be written
         FileUnreadable,      ///< the current file could not be read
         FileNotReplaced,     ///< the new version could not be put in place of the current file
@@ -28,11 +30,17 @@ struct RewriteRefusal {
     /// The option whose text holds the character (NotEncodable).
     enum class Option { Title, BodyTag, Block1, Block2 };
 
+    RewriteRefusal(Kind kind, Option option = Option::Title, char32_t character = 0, std::string path = {},
+                   int error = 0, std::string encoding = {})
+        : kind(kind), option(option), character(character), path(std::move(path)), error(error),
+          encoding(std::move(encoding)) {}
+
     Kind kind;
     Option option = Option::Title;
     char32_t character = 0; ///< NotEncodable
-    std::string path;       ///< the file concerned (the file kinds)
+    std::string path;       ///< the file concerned (the file kinds, NotEncodable, NotWritten)
     int error = 0;          ///< the system's error number (the file kinds)
+    std::string encoding;   ///< the name of the page's encoding (NotEncodable, NotWritten)
 
     /// The text the window shows, in Japanese.
     std::string message() const;
@@ -40,13 +48,17 @@ struct RewriteRefusal {
 
 /// The rewrite of the current file by the options of an update.
 ///
-/// Both block files are written afresh, then the new version of the file goes to the new-version
-/// scratch file and from there over the file as a whole: after the lines before the start line
-/// are dropped come the TITLE and BODY lines, then the file's lines up to the line before
-/// insertion 1, block 1, the lines up to the line before insertion 2 (or all of them for "*"),
-/// block 2, and the remaining lines. Lines of the file keep their bytes; every line written ends
-/// as the page's lines end (LF in a page without any CR, else CR LF). A line number beyond the
-/// end of the file takes the lines up to the end and no more.
+/// The file is read whole first and its encoding decided from its bytes (a byte order mark, a
+/// declaration among its first bytes, else what the bytes are, with code page 932 for a page of
+/// plain ASCII); the texts of the options are written in that encoding, or the page is left alone
+/// when they cannot be. Then both block files are written afresh, and the new version of the file
+/// goes to the new-version scratch file and from there over the file as a whole: after the lines
+/// before the start line are dropped come the TITLE and BODY lines, then the file's lines up to
+/// the line before insertion 1, block 1, the lines up to the line before insertion 2 (or all of
+/// them for "*"), block 2, and the remaining lines. Lines of the file keep their bytes; every line
+/// written ends as the page's lines end (LF in a page without any CR, else CR LF). A line number
+/// beyond the end of the file takes the lines up to the end and no more. A UTF-8 byte order mark
+/// is no part of the first line: it stays the first bytes of the page whatever lines are dropped.
 class FileRewrite {
 public:
     explicit FileRewrite(ScratchFiles scratch);

@@ -53,13 +53,20 @@ std::string foldersUnreadableMessage(const std::vector<std::string>& paths) {
     return text;
 }
 
-std::string notEncodableMessage(std::string_view option, char32_t character) {
+std::string notEncodableMessage(std::string_view option, char32_t character, std::string_view encoding,
+                                const std::string& path) {
     std::string text(option);
-    text += "にファイルへ書き込めない文字があります：「";
+    text += "の「";
     if (character < 0xD800 || character > 0xDFFF) // a byte that was not text has no glyph to show
         store::appendUtf8(text, character);
-    text += "」（" + store::codePointName(character) + "）";
+    text += "」（" + store::codePointName(character) + "）は、このページの文字コード ";
+    text += encoding;
+    text += " で書けません：" + store::displayPath(path);
     return text;
+}
+
+std::string notWrittenMessage(std::string_view encoding, const std::string& path) {
+    return "文字コード " + std::string(encoding) + " のページは書き換えられません：" + store::displayPath(path);
 }
 
 std::string storeFailedMessage(const std::string& detail) {

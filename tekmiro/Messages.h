@@ -34,8 +34,12 @@ std::string scratchNotWritableMessage(const std::string& path, int error);
 /// The folders that a collection could not read, the first few by name.
 std::string foldersUnreadableMessage(const std::vector<std::string>& paths);
 
-/// `option` holds `character`, which a file in code page 932 cannot hold.
-std::string notEncodableMessage(std::string_view option, char32_t character);
+/// `option` holds `character`, which the page at `path`, in the encoding named `encoding`, cannot hold.
+std::string notEncodableMessage(std::string_view option, char32_t character, std::string_view encoding,
+                                const std::string& path);
+
+/// The page at `path` is in the encoding named `encoding`, which pages are not written in.
+std::string notWrittenMessage(std::string_view encoding, const std::string& path);
 
 /// "データベースを読み書きできません：<detail>".
 std::string storeFailedMessage(const std::string& detail);

@@ -8,8 +8,10 @@
 namespace tekmiro {
 
 /// The preview of the file at `path`: every line, read by the line-file rules and decoded from
-/// code page 932, as its number from 1, ":　" and the line, followed by an LF. An empty file
-/// gives an empty text. A file that cannot be read gives the error.
+/// the page's own encoding as an update decides it (code page 932 for a page in an encoding that
+/// pages are not written in), as its number from 1, ":　" and the line, followed by an LF. A UTF-8
+/// byte order mark is no part of the first line. An empty file gives an empty text. A file that
+/// cannot be read gives the error.
 std::variant<std::string, store::FileError> numberedPreview(const std::string& path);
 
 } // namespace tekmiro

@@ -39,7 +39,7 @@ UpdatePreviewWindow::UpdatePreviewWindow(Form1& mainWindow, platform::Dialogs& d
         place(this, "closeButton", twipsRect(8985, 6060, 1335, 375), new QPushButton(QStringLiteral("閉じる")));
 
     const store::TextComparison compared =
-        store::compareTexts(preview_.before.bytes(), preview_.after.bytes(), preview_.lineEnd);
+        store::compareTexts(preview_.beforeText(), preview_.afterText(), preview_.lineEnd, *preview_.codec);
     comparison->showChange(compared);
 
     connect(updateButton, &QPushButton::clicked, this, [this] { guard_.run([this] { updateClicked(); }); });

@@ -4,6 +4,8 @@
 
 #include "tekmiro/FileRewrite.h"
 
+#include "store/TextComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -208,6 +210,120 @@ INSTANTIATE_TEST_SUITE_P(
                     "L3\nB1\nL4\nL5\n"}),
     [](const auto& info) { return info.param.name; });
 
+/// A Japanese title with U+301C, as typed on Linux, and block 1 before line 2.
+RewriteSettings japanese() {
+    return with(allOff(), [](RewriteSettings& s) {
+        s.titleOn = s.insertion1On = true;
+        s.title = "〜日本";
+        s.insertion1Line = "2";
+        s.block1 = "見出し";
+    });
+}
+
+const std::string kUtf8Mark = "\xef\xbb\xbf";
+const std::string kMetaUtf8 = "<meta charset=\"utf-8\">";
+const std::string kMetaEucJp = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">";
+const std::string kMetaLatin1 = "<meta charset=\"iso-8859-1\">";
+
+// Each page takes the texts in its own encoding; its own bytes stay as they are.
+INSTANTIATE_TEST_SUITE_P(
+    PageEncodings, Rewrite,
+    testing::Values(
+        RewriteCase{"undeclaredCodePage932", japanese(), "\x82\xa0\r\n\x82\xa2\r\n",
+                    "<TITLE>\x81\x60\x93\xfa\x96\x7b</TITLE>\r\n\x82\xa0\r\n\x8c\xa9\x8f\x6f\x82\xb5\r\n\x82\xa2\r\n"},
+        RewriteCase{"declaredUtf8", japanese(), kMetaUtf8 + "\r\n<p>あ</p>\r\n",
+                    "<TITLE>\xe3\x80\x9c日本</TITLE>\r\n" + kMetaUtf8 + "\r\n見出し\r\n<p>あ</p>\r\n"},
+        RewriteCase{"undeclaredUtf8WithLfLines", japanese(), "<p>あ</p>\n<p>い</p>\n",
+                    "<TITLE>\xe3\x80\x9c日本</TITLE>\n<p>あ</p>\n見出し\n<p>い</p>\n"},
+        RewriteCase{"declaredEucJp", japanese(), kMetaEucJp + "\r\n<p>\xa4\xa2</p>\r\n",
+                    "<TITLE>\xa1\xc1\xc6\xfc\xcb\xdc</TITLE>\r\n" + kMetaEucJp +
+                        "\r\n\xb8\xab\xbd\xd0\xa4\xb7\r\n"
+                        "<p>\xa4\xa2</p>\r\n"},
+        RewriteCase{"utf8MarkStaysFirstAndIsNoPartOfLine1", japanese(), kUtf8Mark + "<p>あ</p>\r\n<p>い</p>\r\n",
+                    kUtf8Mark + "<TITLE>〜日本</TITLE>\r\n<p>あ</p>\r\n見出し\r\n<p>い</p>\r\n"},
+        RewriteCase{"utf8MarkStaysWhenTheStartLineDropsLine1",
+                    with(japanese(),
+                         [](RewriteSettings& s) {
+                             s.startLineOn = true;
+                             s.startLine = "2";
+                         }),
+                    kUtf8Mark + "<p>あ</p>\r\n<p>い</p>\r\n",
+                    kUtf8Mark + "<TITLE>〜日本</TITLE>\r\n見出し\r\n<p>い</p>\r\n"},
+        RewriteCase{"utf8MarkAloneIsAPageWithoutLines", with(allOff(), [](auto& s) { s.titleOn = true; }), kUtf8Mark,
+                    kUtf8Mark + "<TITLE>タイトル</TITLE>\r\n"},
+        RewriteCase{"asciiTextsGoIntoAnEncodingNotWrittenAsTheyAre",
+                    with(allOff(),
+                         [](RewriteSettings& s) {
+                             s.titleOn = s.insertion1On = true;
+                             s.title = "Menu";
+                             s.insertion1Line = "2";
+                             s.block1 = "<hr>";
+                         }),
+                    kMetaLatin1 + "\r\n<p>caf\xe9</p>\r\n",
+                    "<TITLE>Menu</TITLE>\r\n" + kMetaLatin1 + "\r\n<hr>\r\n<p>caf\xe9</p>\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+struct PageRefusalCase {
+    std::string name;
+    RewriteSettings settings;
+    std::string page;
+    RewriteRefusal::Kind kind;
+    std::string message; ///< before the page's path
+};
+
+void PrintTo(const PageRefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PageRefusal : public FileRewriteTest, public testing::WithParamInterface<PageRefusalCase> {};
+
+TEST_P(PageRefusal, leavesThePageAsItWasAndWritesNothing) {
+    std::string page = tree_.write("page.html", GetParam().page);
+    auto shown = rewrite_.preview(GetParam().settings, page);
+    ASSERT_TRUE(std::holds_alternative<RewriteRefusal>(shown));
+    EXPECT_EQ(std::get<RewriteRefusal>(shown).message(), GetParam().message + page);
+    auto refusal = rewrite(GetParam().settings, page);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind, GetParam().kind);
+    EXPECT_EQ(refusal->message(), GetParam().message + page);
+    expectNoScratchFile();
+    EXPECT_EQ(readBytes(page), GetParam().page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageRefusal,
+    testing::Values(
+        PageRefusalCase{"japaneseIntoAnEncodingNotWritten", japanese(), kMetaLatin1 + "\r\n<p>caf\xe9</p>\r\n",
+                        RewriteRefusal::Kind::NotEncodable,
+                        "TITLEタグの「〜」（U+301C）は、このページの文字コード windows-1252 で書けません："},
+        PageRefusalCase{"aBlockOutsideEucJp", with(japanese(), [](auto& s) { s.block2 = "한글"; }),
+                        kMetaEucJp + "\r\n<p>\xa4\xa2</p>\r\n", RewriteRefusal::Kind::NotEncodable,
+                        "挿入行２の内容の「한」（U+D55C）は、このページの文字コード EUC-JP で書けません："},
+        PageRefusalCase{"utf16Mark", allOff(), std::string("\xff\xfe<\0p\0>\0\r\0\n\0", 12),
+                        RewriteRefusal::Kind::NotWritten, "文字コード UTF-16LE のページは書き換えられません："},
+        PageRefusalCase{"declaredIso2022Jp", japanese(), "<meta charset=\"iso-2022-jp\">\r\nx\r\n",
+                        RewriteRefusal::Kind::NotWritten, "文字コード ISO-2022-JP のページは書き換えられません："}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FileRewriteTest, theBlockFilesAreWrittenInThePagesEncoding) {
+    std::string page = tree_.write("page.html", kMetaEucJp + "\r\n");
+    EXPECT_FALSE(rewrite(with(japanese(), [](auto& s) { s.block2 = "〜"; }), page));
+    EXPECT_EQ(readBytes(program_.at("dam1.dat")), "\xb8\xab\xbd\xd0\xa4\xb7\r\n");
+    EXPECT_EQ(readBytes(program_.at("dam2.dat")), "\xa1\xc1\r\n");
+}
+
+TEST_F(FileRewriteTest, aPreviewReadsThePageInItsEncodingWithoutItsMark) {
+    std::string page = tree_.write("page.html", kUtf8Mark + "<p>あ</p>\r\n");
+    auto preview = rewrite_.preview(japanese(), page);
+    ASSERT_TRUE(std::holds_alternative<tekmiro::RewritePreview>(preview));
+    const auto& shown = std::get<tekmiro::RewritePreview>(preview);
+    ASSERT_EQ(shown.codec->encoding(), store::PageEncoding::Utf8);
+    const store::TextComparison compared =
+        store::compareTexts(shown.beforeText(), shown.afterText(), shown.lineEnd, *shown.codec);
+    EXPECT_EQ(compared.before, (std::vector<std::string>{"<p>あ</p>"}));
+    EXPECT_EQ(compared.after, (std::vector<std::string>{"<TITLE>〜日本</TITLE>", "<p>あ</p>", "見出し"}));
+}
+
 TEST_F(FileRewriteTest, theUpdateOfAPreviewLeavesAPageThatChangedSinceAlone) {
     std::string page = tree_.write("page.html", kTenLines);
     const RewriteSettings settings = startAndInsertion1("", "2");
@@ -303,7 +419,7 @@ TEST_P(Unencodable, isRefusedBeforeAnythingIsWritten) {
     auto refusal = rewrite(GetParam().settings, page);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->kind, RewriteRefusal::Kind::NotEncodable);
-    EXPECT_EQ(refusal->message(), GetParam().message);
+    EXPECT_EQ(refusal->message(), GetParam().message + page);
     expectNoScratchFile();
     EXPECT_EQ(readBytes(page), kTenLines);
 }
@@ -311,13 +427,13 @@ TEST_P(Unencodable, isRefusedBeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Unencodable,
     testing::Values(EncodingCase{"title", with(RewriteSettings::initial(), [](auto& s) { s.title = "価格¥100"; }),
-                                 "TITLEタグにファイルへ書き込めない文字があります：「¥」（U+00A5）"},
+                                 "TITLEタグの「¥」（U+00A5）は、このページの文字コード Shift_JIS で書けません："},
                     EncodingCase{"bodyTag", with(RewriteSettings::initial(), [](auto& s) { s.bodyTag = "<BODY>😀"; }),
-                                 "BODYタグにファイルへ書き込めない文字があります：「😀」（U+1F600）"},
+                                 "BODYタグの「😀」（U+1F600）は、このページの文字コード Shift_JIS で書けません："},
                     EncodingCase{"block1", with(RewriteSettings::initial(), [](auto& s) { s.block1 = "ok\r\n€"; }),
-                                 "挿入行１の内容にファイルへ書き込めない文字があります：「€」（U+20AC）"},
+                                 "挿入行１の内容の「€」（U+20AC）は、このページの文字コード Shift_JIS で書けません："},
                     EncodingCase{"block2EvenWithItsInsertionOff", with(allOff(), [](auto& s) { s.block2 = "™"; }),
-                                 "挿入行２の内容にファイルへ書き込めない文字があります：「™」（U+2122）"}),
+                                 "挿入行２の内容の「™」（U+2122）は、このページの文字コード Shift_JIS で書けません："}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FileRewriteTest, aTitleThatIsOffIsNotChecked) {
@@ -400,18 +516,6 @@ TEST(FileRewriteOnAFullDisk, isNamedWithItsCauseAndLeavesThePageWhole) {
     EXPECT_EQ(refusal->kind, RewriteRefusal::Kind::ScratchNotWritable);
     EXPECT_NE(refusal->message().find("（ディスクの空きが足りません）"), std::string::npos) << refusal->message();
     EXPECT_EQ(readBytes(page), kTenLines);
-}
-
-TEST_F(FileRewriteTest, aTitleTypedOnLinuxIsWrittenInCodePage932) {
-    std::string page = tree_.write("page.html", "x\r\n");
-    EXPECT_FALSE(rewrite(with(allOff(),
-                              [](RewriteSettings& s) {
-                                  s.titleOn = true;
-                                  s.title = "10時〜12時";
-                              }),
-                         page));
-    EXPECT_EQ(readBytes(page), "<TITLE>10\x8e\x9e\x81\x60"
-                               "12\x8e\x9e</TITLE>\r\nx\r\n");
 }
 
 } // namespace

@@ -29,13 +29,23 @@ TEST_P(NumberedPreview, numbersEveryLineOfTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberedPreview,
-    testing::Values(PreviewCase{"threeLines", "a\r\nb\rc", "1:\u3000a\n2:\u3000b\n3:\u3000c\n"},
-                    PreviewCase{"emptyFile", "", ""},
-                    PreviewCase{"lfFileNumbersItsLfLines", "a\nb\n\nc\n",
-                                "1:\u3000a\n2:\u3000b\n3:\u3000\n4:\u3000c\n"},
-                    PreviewCase{"aCrKeepsLoneLfsInTheirLine", "a\nb\rc", "1:\u3000a\nb\n2:\u3000c\n"},
-                    PreviewCase{"emptyLinesAreNumbered", "\r\n\r\nx\r\n", "1:\u3000\n2:\u3000\n3:\u3000x\n"},
-                    PreviewCase{"codePage932IsDecoded", "\x82\xa0\x93\xfa\r\n", "1:\u3000あ日\n"}),
+    testing::Values(
+        PreviewCase{"threeLines", "a\r\nb\rc", "1:\u3000a\n2:\u3000b\n3:\u3000c\n"}, PreviewCase{"emptyFile", "", ""},
+        PreviewCase{"lfFileNumbersItsLfLines", "a\nb\n\nc\n", "1:\u3000a\n2:\u3000b\n3:\u3000\n4:\u3000c\n"},
+        PreviewCase{"aCrKeepsLoneLfsInTheirLine", "a\nb\rc", "1:\u3000a\nb\n2:\u3000c\n"},
+        PreviewCase{"emptyLinesAreNumbered", "\r\n\r\nx\r\n", "1:\u3000\n2:\u3000\n3:\u3000x\n"},
+        PreviewCase{"codePage932IsDecoded", "\x82\xa0\x93\xfa\r\n", "1:\u3000あ日\n"},
+        PreviewCase{"declaredUtf8IsDecoded", "<meta charset=\"utf-8\">\r\n日本\r\n",
+                    "1:\u3000<meta charset=\"utf-8\">\n2:\u3000日本\n"},
+        PreviewCase{"undeclaredUtf8IsDecoded", "<p>\xe3\x80\x9c日本</p>\n", "1:\u3000<p>〜日本</p>\n"},
+        PreviewCase{"declaredEucJpIsDecoded", "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\r\n\xc6\xfc\r\n",
+                    "1:\u3000<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n2:\u3000日\n"},
+        PreviewCase{"utf8MarkIsNoPartOfLine1", "\xef\xbb\xbf日\r\n\xef\xbb\xbf\r\n", "1:\u3000日\n2:\u3000\ufeff\n"},
+        PreviewCase{"utf8MarkAloneHasNoLine", "\xef\xbb\xbf", ""},
+        PreviewCase{"utf8MarkBeforeAnEmptyLine", "\xef\xbb\xbf\r\nx", "1:\u3000\n2:\u3000x\n"},
+        // A declared encoding that pages are not written in is read as code page 932.
+        PreviewCase{"encodingNotWrittenShowsAsCodePage932", "<meta charset=\"iso-8859-1\">\r\n\x82\xa0\r\n",
+                    "1:\u3000<meta charset=\"iso-8859-1\">\n2:\u3000あ\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(NumberedPreviewOfManyLines, numbersInDecimalWithoutPadding) {

@@ -251,6 +251,8 @@ private slots:
             << QByteArray("a\nb\r\nc") << QStringList{"1:\u3000a", "b", "2:\u3000c"};
         QTest::newRow("CR only, no end") << QByteArray("a\rb") << QStringList{"1:\u3000a", "2:\u3000b"};
         QTest::newRow("code page 932") << QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n") << QStringList{"1:\u3000日本語"};
+        QTest::newRow("UTF-8") << QByteArray("<meta charset=\"utf-8\">\r\n日本語\r\n")
+                               << QStringList{"1:\u3000<meta charset=\"utf-8\">", "2:\u3000日本語"};
     }
 
     void thePreviewNumbersEachLine() {
@@ -548,6 +550,25 @@ private slots:
         QCOMPARE(readBytes(page), std::string("<TITLE>\x8c\xa9\x8f\x6f\x82\xb5</TITLE>\r\nbody\r\n"));
         QCOMPARE(shownInTree(), QStringLiteral("/2.html"));
         QVERIFY(takeMessages().empty());
+    }
+
+    void confirmShowsAUtf8PageInItsOwnEncodingAndKeepsItsMark() {
+        const std::string page = world_->tree.write("1.html", "\xef\xbb\xbf<p>日本</p>\r\n");
+        openWindow();
+        collectTree();
+        takeMessages();
+        untickAll();
+        window_->Check1[1]->setChecked(true);
+        window_->Text5->setText(QStringLiteral("見出し"));
+        click(window_->Command6);
+        auto* preview = shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow");
+        QVERIFY(preview != nullptr);
+        QCOMPARE(preview->comparison->beforeBox()->toPlainText(), QStringLiteral("\n<p>日本</p>"));
+        QCOMPARE(preview->comparison->afterBox()->toPlainText(), QStringLiteral("<TITLE>見出し</TITLE>\n<p>日本</p>"));
+
+        click(preview->updateButton);
+        QCOMPARE(takeMessages(), Messages{kFinished});
+        QCOMPARE(readBytes(page), std::string("\xef\xbb\xbf<TITLE>見出し</TITLE>\r\n<p>日本</p>\r\n"));
     }
 
     void confirmOfAPageChangedSinceWritesNothingAndCloseChangesNothing() {
