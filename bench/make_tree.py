@@ -3,7 +3,9 @@
 file, and for sed, perl and sd what makes each do the same replacement as a run of the list.
 
 Everything is written in code page 932 with CR LF line ends, and the tree depends only on
-the counts and the seed, so two runs give the same bytes.
+the counts and the seed, so two runs give the same bytes. With BENCH_ENCODING=utf-8 the pages
+and the content are UTF-8 instead, and the pages declare no encoding, so that sorvane has to
+look through every page that holds a block to tell its encoding.
 
   make_tree.py tree DIR --files N [--folders F] [--seed S]
   make_tree.py content FILE
@@ -23,7 +25,9 @@ import os
 import random
 import sys
 
-ENCODING = "cp932"
+ENCODING = os.environ.get("BENCH_ENCODING", "cp932")
+if ENCODING not in ("cp932", "utf-8"):
+    sys.exit(f"make_tree.py: BENCH_ENCODING is cp932 or utf-8, not {ENCODING}")
 START = "<!-- start -->"
 END = "<!-- end -->"
 
@@ -115,7 +119,7 @@ def page(rng, number, with_block):
         "<!DOCTYPE html>",
         '<html lang="ja">',
         "<head>",
-        '<meta charset="Shift_JIS">',
+        '<meta charset="Shift_JIS">' if ENCODING == "cp932" else '<meta name="generator" content="bench">',
         f"<title>{heading} - ページ{number}</title>",
         "</head>",
         "<body>",

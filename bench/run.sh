@@ -7,7 +7,8 @@
 #
 # Environment: SORVANE_BIN (binary to time; otherwise a Release build is made),
 # BENCH_RUNS (rounds, default 3), BENCH_WORK (parent of the scratch folder, default /tmp),
-# BENCH_SEED (tree seed), BENCH_KEEP=1 (keep the scratch folder).
+# BENCH_SEED (tree seed), BENCH_KEEP=1 (keep the scratch folder), BENCH_ENCODING (cp932, the
+# default, for pages that declare Shift_JIS; utf-8 for UTF-8 pages that declare nothing).
 #
 # Installs sed, perl, sd and sqlcipher from Debian's archive when they are missing.
 # Exits 0 whether or not the targets are met; non-zero only when something broke.
@@ -141,6 +142,7 @@ same_output() { # NAME EXPECTED TREE
 
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
+echo "pages and content in ${BENCH_ENCODING:-cp932}"
 
 content="$work/content.txt"
 python3 "$generator" content "$content"
