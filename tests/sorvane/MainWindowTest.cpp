@@ -472,6 +472,24 @@ private slots:
         QVERIFY(readBytes(page) != old);
     }
 
+    void previewShowsAUtf8PageDecodedFromUtf8() {
+        world_->tree.write("site/utf8.html", "<meta charset=\"utf-8\">\n<p>日本語</p>\n<!-- s -->\nold\n<!-- e -->\n");
+        storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"site", world_->tree.path() + "/site/", "含む"});
+        openWindow();
+        main_->Combo1->setText(QStringLiteral("site"));
+        main_->RichTextBox1->setText(QStringLiteral("新しい"));
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
+        QVERIFY(preview != nullptr);
+        QCOMPARE(preview->comparison->beforeBox()->toPlainText(),
+                 QStringLiteral("<meta charset=\"utf-8\">\n<p>日本語</p>\n<!-- s -->\nold\n<!-- e -->"));
+        QCOMPARE(preview->comparison->afterBox()->toPlainText(),
+                 QStringLiteral("<meta charset=\"utf-8\">\n<p>日本語</p>\n<!-- s -->\n新しい\n<!-- e -->"));
+        QTest::mouseClick(preview->closeButton, Qt::LeftButton);
+    }
+
     void previewListsThePagesThatWouldChangeAndShowsTheChosenOneSideBySide() {
         openOnSiteWithPagesOfEveryKind();
         const auto before = pagesOfSite();
