@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace store {
 
@@ -30,15 +31,39 @@ struct OpenedPinnedFile {
 
 /// Opens the folders of pinned files, keeping the last one: a run takes the files of one folder
 /// after another.
+///
+/// Without roots a folder's path is resolved as the system resolves it, only its last component
+/// not through a link. With roots, a folder below a root is reached from that root's descriptor,
+/// opened once when the opener is made, without following a symbolic link in any component
+/// below it, so that a folder swapped for a link during a run leads nowhere outside the root.
 class FolderOpener {
 public:
-    /// The folder's descriptor, or the error number.
+    FolderOpener() = default;
+
+    /// `roots` are folder paths (with or without a final "/"), each opened now as it is named.
+    explicit FolderOpener(const std::vector<std::string>& roots);
+
+    /// The folder's descriptor, or the error number: ELOOP where a component below its root is
+    /// a symbolic link, EXDEV where the folder lies under none of the roots.
     std::variant<std::shared_ptr<const FileHandle>, int> open(const std::string& folderPath);
 
 private:
+    struct Root {
+        std::string path; ///< without a final "/" ("" for the file system's root)
+        std::shared_ptr<const FileHandle> handle;
+        int error = 0; ///< where the root itself could not be opened
+    };
+
+    std::variant<std::shared_ptr<const FileHandle>, int> openBelowRoots(const std::string& folderPath) const;
+
+    std::vector<Root> roots_;
     std::string lastPath_;
     std::shared_ptr<const FileHandle> last_;
 };
+
+/// Opens `relative` (a path of folders, none of them "..") below the folder open as `base` without
+/// following a symbolic link in any component; gives its descriptor (O_PATH) or the error number.
+std::variant<FileHandle, int> openFolderBeneath(int base, const std::string& relative);
 
 /// Opens the file at `path` for reading as a pinned file. A symbolic link is refused with ELOOP,
 /// anything but a regular file with EISDIR or EINVAL, and nothing blocks on a named pipe.
