@@ -248,6 +248,31 @@ std::variant<PreparedUpdate, RewriteRefusal> prepare(const RewriteSettings& sett
     return prepared;
 }
 
+/// A page read whole and the update prepared for it.
+struct PageUpdate {
+    ReadPage page;
+    PreparedUpdate update;
+};
+
+/// Checks the line numbers, reads the page (which must still hold `shownBefore`, where given) and
+/// prepares the update in its encoding: all that comes before anything is written.
+std::variant<PageUpdate, RewriteRefusal> readAndPrepare(const RewriteSettings& settings, const std::string& path,
+                                                        std::optional<std::string_view> shownBefore) {
+    auto lines = updateLines(settings);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&lines))
+        return *refusal;
+    auto read = readPage(path);
+    if (auto* error = std::get_if<store::FileError>(&read))
+        return fileRefusal(RewriteRefusal::Kind::FileUnreadable, *error);
+    auto& page = std::get<ReadPage>(read);
+    if (shownBefore && page.bytes.bytes() != *shownBefore)
+        return RewriteRefusal(RewriteRefusal::Kind::ChangedSinceShown, Option::Title, 0, path);
+    auto prepared = prepare(settings, std::get<UpdateLines>(lines), page);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
+        return *refusal;
+    return PageUpdate{std::move(page), std::move(std::get<PreparedUpdate>(prepared))};
+}
+
 /// Writes the new version of `page` to `writer`, which is left open.
 void writeNewVersion(const PreparedUpdate& update, const ReadPage& page, store::LineWriter& writer) {
     const RewriteSettings& settings = update.settings;
@@ -306,19 +331,10 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
                                                    std::optional<std::string_view> shownBefore,
                                                    store::HistoryRecorder* history) const {
     using Kind = RewriteRefusal::Kind;
-    auto lines = updateLines(settings);
-    if (auto* refusal = std::get_if<RewriteRefusal>(&lines))
+    auto read = readAndPrepare(settings, path, shownBefore);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&read))
         return *refusal;
-    auto read = readPage(path);
-    if (auto* error = std::get_if<store::FileError>(&read))
-        return fileRefusal(Kind::FileUnreadable, *error);
-    auto& page = std::get<ReadPage>(read);
-    if (shownBefore && page.bytes.bytes() != *shownBefore)
-        return RewriteRefusal(Kind::ChangedSinceShown, Option::Title, 0, path);
-    auto prepared = prepare(settings, std::get<UpdateLines>(lines), page);
-    if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
-        return *refusal;
-    const PreparedUpdate& update = std::get<PreparedUpdate>(prepared);
+    auto& [page, update] = std::get<PageUpdate>(read);
 
     // The block files take the page's encoding too, so they wait until it is known.
     if (auto failure = writeBlockFile(scratch_.block1, update.texts.block1))
@@ -346,16 +362,10 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
 std::variant<RewritePreview, RewriteRefusal> FileRewrite::preview(const RewriteSettings& settings,
                                                                   const std::string& path) const {
     using Kind = RewriteRefusal::Kind;
-    auto lines = updateLines(settings);
-    if (auto* refusal = std::get_if<RewriteRefusal>(&lines))
+    auto read = readAndPrepare(settings, path, std::nullopt);
+    if (auto* refusal = std::get_if<RewriteRefusal>(&read))
         return *refusal;
-    auto read = readPage(path);
-    if (auto* error = std::get_if<store::FileError>(&read))
-        return fileRefusal(Kind::FileUnreadable, *error);
-    auto& page = std::get<ReadPage>(read);
-    auto prepared = prepare(settings, std::get<UpdateLines>(lines), page);
-    if (auto* refusal = std::get_if<RewriteRefusal>(&prepared))
-        return *refusal;
+    auto& [page, update] = std::get<PageUpdate>(read);
 
     // The new version goes where the update writes it, but into memory: the same writer, the
     // same bytes.
@@ -363,7 +373,7 @@ std::variant<RewritePreview, RewriteRefusal> FileRewrite::preview(const RewriteS
     if (memory < 0)
         return fileRefusal(Kind::FileUnreadable, {path, errno});
     store::LineWriter writer(store::FileHandle(memory), path);
-    writeNewVersion(std::get<PreparedUpdate>(prepared), page, writer);
+    writeNewVersion(update, page, writer);
     if (auto failure = writer.flush())
         return fileRefusal(Kind::FileUnreadable, *failure);
     auto after = store::FileBytes::of(writer.fd(), path);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "support/HeldFolder.h"
 #include "support/TempFolder.h"
 
 #include "sorvane/ListSettings.h"
+#include "sorvane/ReplacementRun.h"
 
 #include "store/ProgramFolder.h"
 #include "store/Store.h"
@@ -32,6 +34,13 @@ protected:
         list.extension = "html";
         list.folderRows = {{tree_.path() + "/", "含む"}};
         return list;
+    }
+
+    /// Runs `list` as the window's update runs it, telling `sink`.
+    bool runList(const sorvane::ListSettings& list, sorvane::RunSink& sink) {
+        auto held = testing_support::holdProgramFolder(program_folder_);
+        sorvane::ReplacementRun run(store_, program_folder_, held, sink);
+        return run.renewal(list);
     }
 
     testing_support::TempFolder program_;

@@ -78,11 +78,7 @@ const PageCase kPageCases[] = {
 
 class PageEncodingRunTest : public ListRunFixture {
 protected:
-    bool run(const sorvane::ListSettings& list) {
-        auto held = holdProgramFolder(program_folder_);
-        sorvane::ReplacementRun run(store_, program_folder_, held, sink_);
-        return run.renewal(list);
-    }
+    bool run(const sorvane::ListSettings& list) { return runList(list, sink_); }
 
     /// The list with the content of a content file written in `file`'s way, loaded as a pick does.
     sorvane::ListSettings fromContentFile(ContentFile file, const std::string& utf8Text, const std::string& cp932Text) {
