@@ -12,6 +12,18 @@ void appendHexEscape(std::string& out, unsigned char byte) {
     out += "0123456789abcdef"[byte & 0xF];
 }
 
+/// The marks and embeddings that change the order in which a terminal shows the characters
+/// around them, so that a name could read as another path.
+bool isBidiControl(char32_t ch) {
+    return ch == 0x200E || ch == 0x200F || (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069);
+}
+
+void appendCodePointEscape(std::string& out, char32_t ch) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += "0123456789abcdef"[(ch >> shift) & 0xF];
+}
+
 } // namespace
 
 std::string escapedForTerminal(std::string_view text) {
@@ -36,6 +48,8 @@ std::string escapedForTerminal(std::string_view text) {
             // The C1 controls, which some terminals obey even inside UTF-8.
             for (std::size_t i = start; i < pos; ++i)
                 appendHexEscape(out, static_cast<unsigned char>(text[i]));
+        } else if (isBidiControl(ch)) {
+            appendCodePointEscape(out, ch);
         } else {
             out.append(text.substr(start, pos - start));
         }

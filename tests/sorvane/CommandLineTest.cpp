@@ -183,6 +183,22 @@ TEST_F(CommandLineTest, aDryRunPrintsTheDiffAndTheSummaryAndChangesNothing) {
     EXPECT_EQ(readBytes(page), old);
 }
 
+TEST_F(CommandLineTest, aDryRunPrintsNoRawBidirectionalControlOfAPageName) {
+    // U+202E shows what follows it right to left: the path printed would not read as the one it is.
+    const std::string override = "\u202E";
+    std::string page = tree_.write("site/x" + override + "lmth.exe.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    std::string unterminated = tree_.write("site/y" + override + ".html", "<!-- start -->\r\nno end\r\n");
+    storeList("list", "site", program_.write("content.txt", "new\r\n"));
+    EXPECT_EQ(command({"--run-list", "list", "--dry-run"}), sorvane::kExitIncomplete) << err_.str();
+    EXPECT_EQ(out_.str().find(override), std::string::npos) << out_.str();
+    EXPECT_EQ(err_.str().find(override), std::string::npos) << err_.str();
+    const std::string shown = tree_.at("site/x\\u202elmth.exe.html");
+    EXPECT_NE(out_.str().find("--- " + shown + "\n+++ " + shown + "\n"), std::string::npos) << out_.str();
+    EXPECT_NE(err_.str().find(tree_.at("site/y\\u202e.html")), std::string::npos) << err_.str();
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    EXPECT_EQ(readBytes(unterminated), "<!-- start -->\r\nno end\r\n");
+}
+
 TEST_F(CommandLineTest, aDryRunExitsAsTheRunWould) {
     tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
     tree_.write("site/unterminated.html", "<!-- start -->\r\nno end\r\n");
