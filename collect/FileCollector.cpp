@@ -2,6 +2,7 @@
 
 #include "FolderListing.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
@@ -44,26 +45,31 @@ private:
     std::unordered_map<std::string, unsigned> generation_;
 };
 
-void takeFiles(store::Store& store, const std::string& folder, const FolderListing& listing,
-               const FilePattern& pattern) {
+enum class FileLinks { Taken, PassedOver };
+
+/// Puts the files of `listing` that match into the table; a link passed over is counted instead.
+void takeFiles(store::Store& store, const std::string& folder, const FolderListing& listing, const FilePattern& pattern,
+               FileLinks links, std::size_t& linksPassedOver) {
     for (const std::string& name : listing.files) {
-        if (pattern.matches(name)) {
-            std::string path = folder + name;
-            store.Execute(kInsertFile, {path});
+        if (!pattern.matches(name))
+            continue;
+        if (links == FileLinks::PassedOver &&
+            std::binary_search(listing.fileLinks.begin(), listing.fileLinks.end(), name)) {
+            ++linksPassedOver;
+            continue;
         }
+        store.Execute(kInsertFile, {folder + name});
     }
 }
 
-} // namespace
-
-std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
-                                      const FilePattern& pattern, const store::TemporaryNames* leftoversOf) {
-    std::vector<UnreadableFolder> unreadable;
+Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                        const store::TemporaryNames* leftoversOf, FileLinks links) {
+    Collection collection;
     auto list = [&](const std::string& path) {
         FolderListing listing = listFolder(path, leftoversOf);
         // An empty path is the empty row of a list without folders: nothing to report.
         if (listing.error != 0 && !path.empty())
-            unreadable.push_back({path, listing.error});
+            collection.unreadable.push_back({path, listing.error});
         return listing;
     };
 
@@ -73,18 +79,29 @@ std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<Col
         if (root.recursive)
             queue.push(root.path);
         else
-            takeFiles(store, root.path, list(root.path), pattern);
+            takeFiles(store, root.path, list(root.path), pattern, links, collection.linksPassedOver);
     }
     std::string folder;
     while (queue.pop(folder)) {
         FolderListing listing = list(folder);
         for (const std::string& name : listing.subFolders)
             queue.push(folder + name + "/");
-        takeFiles(store, folder, listing, pattern);
+        takeFiles(store, folder, listing, pattern, links, collection.linksPassedOver);
     }
     transaction.commit();
     store.OpenRecordset("SELECT 名称 FROM データ WHERE フラグ = 'Folder' ORDER BY ID;");
-    return unreadable;
+    return collection;
+}
+
+} // namespace
+
+std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
+                                      const FilePattern& pattern, const store::TemporaryNames* leftoversOf) {
+    return collectFiles(store, roots, pattern, leftoversOf, FileLinks::Taken).unreadable;
+}
+
+Collection collectWithoutLinks(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern) {
+    return collectFiles(store, roots, pattern, nullptr, FileLinks::PassedOver);
 }
 
 } // namespace collect

@@ -35,4 +35,15 @@ struct UnreadableFolder {
 std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
                                       const FilePattern& pattern, const store::TemporaryNames* leftoversOf = nullptr);
 
+/// What `collectWithoutLinks` left out.
+struct Collection {
+    std::vector<UnreadableFolder> unreadable;
+    std::size_t linksPassedOver = 0; ///< symbolic links to files that match the pattern
+};
+
+/// As `collect`, but a symbolic link to a file is passed over and counted instead of collected:
+/// for a caller that would show what a page holds, where a link could show a file outside the
+/// folders.
+Collection collectWithoutLinks(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern);
+
 } // namespace collect

@@ -46,8 +46,10 @@ FolderListing listFolder(const std::string& folderPath, const store::TemporaryNa
         }
         if (type == DT_LNK) {
             struct stat status {};
-            if (fstatat(folderFd, name, &status, 0) == 0 && S_ISREG(status.st_mode))
+            if (fstatat(folderFd, name, &status, 0) == 0 && S_ISREG(status.st_mode)) {
                 listing.files.emplace_back(name);
+                listing.fileLinks.emplace_back(name);
+            }
         } else if (type == DT_DIR) {
             listing.subFolders.emplace_back(name);
         } else if (type == DT_REG) {
@@ -56,6 +58,7 @@ FolderListing listFolder(const std::string& folderPath, const store::TemporaryNa
     }
     closedir(folder);
     std::sort(listing.files.begin(), listing.files.end());
+    std::sort(listing.fileLinks.begin(), listing.fileLinks.end());
     std::sort(listing.subFolders.begin(), listing.subFolders.end());
     return listing;
 }

@@ -10,6 +10,7 @@ namespace collect {
 /// The files and sub-folders directly inside one folder, each sorted by name in byte order.
 struct FolderListing {
     std::vector<std::string> files;      ///< regular files, also through a symbolic link
+    std::vector<std::string> fileLinks;  ///< those of `files` that are symbolic links
     std::vector<std::string> subFolders; ///< real folders only: a link to a folder is not entered
     int error = 0;                       ///< the error number when the folder could not be read
 };

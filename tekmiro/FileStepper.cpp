@@ -19,10 +19,16 @@ void FileStepper::execute(const std::string& rootFolder) {
         return;
     }
     hasList_ = false;
+    linksPassedOver_ = 0;
     std::vector<collect::UnreadableFolder> unreadable;
     try {
         store_.Execute("DELETE FROM データ ;");
-        unreadable = collect::collect(store_, {{rootFolder, true}}, collect::FilePattern("*.html"));
+        // A link is not collected: its preview would show, and its update refuse, a file that
+        // may lie anywhere, outside the root too.
+        collect::Collection collection =
+            collect::collectWithoutLinks(store_, {{rootFolder, true}}, collect::FilePattern("*.html"));
+        unreadable = std::move(collection.unreadable);
+        linksPassedOver_ = collection.linksPassedOver;
         passOverScratchFiles();
         // Read now: while the files are stepped through, the store's cursor is the file list.
         runsKept_ = store::runsToKeep(store_);

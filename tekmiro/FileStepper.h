@@ -35,8 +35,12 @@ public:
     FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink);
 
     /// Execute: collects every "*.html" file below `rootFolder` (a path ending in "/", used as
-    /// it is) and shows the first one.
+    /// it is), passing over symbolic links, and shows the first one.
     void execute(const std::string& rootFolder);
+
+    /// How many symbolic links to "*.html" files the last Execute passed over; already known
+    /// when the sink is told that the files were collected.
+    std::size_t linksPassedOver() const { return linksPassedOver_; }
 
     /// Skip: shows the next file.
     void skip();
@@ -95,6 +99,7 @@ private:
     FileRewrite rewrite_;
     bool hasList_ = false;
     std::string rootFolder_;
+    std::size_t linksPassedOver_ = 0;
     std::size_t runsKept_ = store::kDefaultRunsKept;
     UpdateHistory updates_;
     std::string shownPath_;

@@ -92,18 +92,22 @@ public:
 
 } // namespace
 
+void Form1::WindowMessages::collected() {
+    show(collectedMessage(window_.stepper().linksPassedOver()));
+}
+
 void Form1::WindowMessages::show(const std::string& text) {
     // A message in the middle of a click must not wear the wait cursor.
     const bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting)
         QApplication::restoreOverrideCursor();
-    dialogs_.message(window_, QString::fromStdString(text), QString());
+    dialogs_.message(&window_, QString::fromStdString(text), QString());
     if (waiting)
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
-    : dialogs_(dialogs), programFolder_(programFolder), messages_(this, dialogs),
+    : dialogs_(dialogs), programFolder_(programFolder), messages_(*this, dialogs),
       stepper_(store, programFolder, messages_), guard_(this, dialogs, QString()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tekmiro\u3000Ver1.00"));

@@ -72,13 +72,16 @@ private:
     /// Shows the engine's messages as message boxes with no title of their own.
     class WindowMessages : public WordingMessageSink {
     public:
-        WindowMessages(QWidget* window, platform::Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
+        WindowMessages(Form1& window, platform::Dialogs& dialogs) : window_(window), dialogs_(dialogs) {}
+
+        /// Says too how many symbolic links the collection passed over.
+        void collected() override;
 
     protected:
         void show(const std::string& text) override;
 
     private:
-        QWidget* window_;
+        Form1& window_;
         platform::Dialogs& dialogs_;
     };
 

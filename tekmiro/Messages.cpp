@@ -17,6 +17,13 @@ std::string reason(int error) {
 
 } // namespace
 
+std::string collectedMessage(std::size_t linksPassedOver) {
+    std::string text(kCollectedMessage);
+    if (linksPassedOver > 0)
+        text += "\nシンボリックリンク " + std::to_string(linksPassedOver) + " 件はたどらずに飛ばしました。";
+    return text;
+}
+
 std::string fileUnreadableMessage(const std::string& path, int error) {
     return "ファイルを読み込めません：" + store::displayPath(path) + reason(error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ inline constexpr std::string_view kFinishedMessage = "更新終了！！";
 inline constexpr std::string_view kNoRootFolderMessage = "フォルダを指定してください";
 inline constexpr std::string_view kStartLineRangeMessage =
     "更新開始行には -32768 から 32767 までの数を入力してください";
+
+/// "ファイル収集完了！！", and how many symbolic links the collection passed over where it did.
+std::string collectedMessage(std::size_t linksPassedOver);
 
 /// "ファイルを読み込めません：<path>" with the reason where one is known.
 std::string fileUnreadableMessage(const std::string& path, int error);

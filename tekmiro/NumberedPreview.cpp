@@ -3,15 +3,19 @@
 #include "store/EncodingDeclaration.h"
 #include "store/FileBytes.h"
 #include "store/LineReader.h"
+#include "store/PinnedFile.h"
 #include "store/TextCodec.h"
 
 namespace tekmiro {
 
 std::variant<std::string, store::FileError> numberedPreview(const std::string& path) {
-    auto opened = store::LineReader::open(path);
+    // Opened as an update opens it: a link, whose file may lie anywhere, shows nothing of it.
+    store::FolderOpener folders;
+    auto opened = store::openPinned(path, folders);
     if (auto* error = std::get_if<store::FileError>(&opened))
         return *error;
-    auto& reader = std::get<store::LineReader>(opened);
+    auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
+    auto reader = store::LineReader::adopt(std::move(file), path, pinned.status);
 
     store::EncodingSign sign;
     {

@@ -11,7 +11,7 @@ namespace tekmiro {
 /// the page's own encoding as an update decides it (code page 932 for a page in an encoding that
 /// pages are not written in), as its number from 1, ":　" and the line, followed by an LF. A UTF-8
 /// byte order mark is no part of the first line. An empty file gives an empty text. A file that
-/// cannot be read gives the error.
+/// cannot be read gives the error, and so does a symbolic link (ELOOP), which is not followed.
 std::variant<std::string, store::FileError> numberedPreview(const std::string& path);
 
 } // namespace tekmiro

@@ -26,6 +26,11 @@ protected:
                                        const std::string& pattern = "*.html") {
         store_.Execute("DELETE FROM データ ;");
         unreadable_ = collect::collect(store_, roots, collect::FilePattern(pattern));
+        return rows();
+    }
+
+    /// The work table's paths in `ID` order, with the tree's own path cut off.
+    std::vector<std::string> rows() {
         EXPECT_TRUE(store_.cursor().Eof());
         std::vector<std::string> paths;
         for (auto& row = store_.OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;"); !row.Eof(); row.MoveNext())
@@ -92,6 +97,31 @@ TEST_F(FileCollectorTest, folderLinksAreNotEnteredSoALoopEnds) {
     ASSERT_EQ(symlink(root("elsewhere/e.html").c_str(), root("site/linked.html").c_str()), 0);
     ASSERT_EQ(mkfifo(root("site/pipe.html").c_str(), 0600), 0);
     EXPECT_EQ(collected({{root("site/"), true}}), (std::vector<std::string>{"/site/linked.html", "/site/p.html"}));
+}
+
+TEST_F(FileCollectorTest, withoutLinksALinkToAMatchingFileIsCountedInsteadOfCollected) {
+    tree_.write("site/p.html", "");
+    tree_.write("site/sub/q.html", "");
+    tree_.write("elsewhere/e.html", "");
+    tree_.write("elsewhere/e.txt", "");
+    ASSERT_EQ(symlink(root("elsewhere/e.html").c_str(), root("site/linked.html").c_str()), 0);
+    ASSERT_EQ(symlink(root("elsewhere/e.html").c_str(), root("site/sub/deeper.html").c_str()), 0);
+    // Not pages, so not counted: another extension, a folder, nothing at all.
+    ASSERT_EQ(symlink(root("elsewhere/e.txt").c_str(), root("site/linked.txt").c_str()), 0);
+    ASSERT_EQ(symlink(root("elsewhere").c_str(), root("site/folder.html").c_str()), 0);
+    ASSERT_EQ(symlink(root("nowhere.html").c_str(), root("site/dangling.html").c_str()), 0);
+
+    store_.Execute("DELETE FROM データ ;");
+    collect::Collection collection =
+        collect::collectWithoutLinks(store_, {{root("site/"), true}}, collect::FilePattern("*.html"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"/site/p.html", "/site/sub/q.html"}));
+    EXPECT_EQ(collection.linksPassedOver, 2u);
+    EXPECT_TRUE(collection.unreadable.empty());
+
+    // collect() takes them in as before: the run that opens a link names it and leaves it.
+    EXPECT_EQ(
+        collected({{root("site/"), true}}),
+        (std::vector<std::string>{"/site/linked.html", "/site/p.html", "/site/sub/deeper.html", "/site/sub/q.html"}));
 }
 
 TEST_F(FileCollectorTest, namesWithQuotesAreCollectedLikeAnyOther) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 using tekmiro::RewriteSettings;
@@ -249,6 +250,37 @@ TEST_F(FileStepperTest, aFileGoneAfterCollectingIsNamedAndStaysCurrent) {
     EXPECT_EQ(stepper_.preview(), "");
     stepper_.skip();
     EXPECT_EQ(stepper_.preview(), "1:\u30003.html\n");
+}
+
+TEST_F(FileStepperTest, aLinkAmongThePagesIsPassedOverAndCountedAndNothingOfItsFileShown) {
+    TempFolder outside;
+    const std::string secret = outside.write("secret.html", "not a page of this root\r\n");
+    writeFiles({"page.html"});
+    ASSERT_EQ(symlink(secret.c_str(), tree_.at("link.html").c_str()), 0);
+    stepper_.execute(root());
+    EXPECT_EQ(sink_.take(), Messages{kCollected});
+    EXPECT_EQ(stepper_.linksPassedOver(), 1u);
+    EXPECT_EQ(stepper_.currentFile(), tree_.at("page.html"));
+    EXPECT_EQ(stepper_.preview(), "1:\u3000page.html\n");
+    stepper_.update(RewriteSettings::initial());
+    EXPECT_EQ(sink_.take(), Messages{kFinished});
+    EXPECT_EQ(readBytes(secret), "not a page of this root\r\n");
+    auto& rows = store_.OpenRecordset("SELECT 名称 FROM データ ;");
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.text(0), tree_.at("page.html"));
+
+    // A page made a link after it was collected is not followed either.
+    std::filesystem::remove(tree_.at("link.html"));
+    stepper_.execute(root());
+    EXPECT_EQ(stepper_.linksPassedOver(), 0u);
+    std::filesystem::remove(tree_.at("page.html"));
+    ASSERT_EQ(symlink(secret.c_str(), tree_.at("page.html").c_str()), 0);
+    sink_.take();
+    stepper_.back();
+    stepper_.skip();
+    EXPECT_EQ(sink_.take(), (Messages{kFinished, "ファイルを読み込めません：" + tree_.at("page.html") +
+                                                     "（シンボリックリンクのため、たどりません）"}));
+    EXPECT_EQ(stepper_.preview(), "");
 }
 
 TEST_F(FileStepperTest, aTargetThatCannotBeReplacedIsNamedAndStaysCurrent) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace {
@@ -61,6 +63,16 @@ TEST(NumberedPreviewOfAMissingFile, givesTheErrorNamingTheFile) {
     ASSERT_TRUE(std::holds_alternative<store::FileError>(preview));
     EXPECT_EQ(std::get<store::FileError>(preview).path, folder.at("gone.html"));
     EXPECT_EQ(std::get<store::FileError>(preview).error, ENOENT);
+}
+
+TEST(NumberedPreviewOfALink, givesTheErrorAndNothingOfTheFileItPointsTo) {
+    TempFolder folder;
+    const std::string target = folder.write("elsewhere.html", "secret\r\n");
+    ASSERT_EQ(symlink(target.c_str(), folder.at("link.html").c_str()), 0);
+    auto preview = tekmiro::numberedPreview(folder.at("link.html"));
+    ASSERT_TRUE(std::holds_alternative<store::FileError>(preview));
+    EXPECT_EQ(std::get<store::FileError>(preview).path, folder.at("link.html"));
+    EXPECT_EQ(std::get<store::FileError>(preview).error, ELOOP);
 }
 
 } // namespace

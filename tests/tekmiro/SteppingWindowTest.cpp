@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -237,6 +239,25 @@ private slots:
              rows.MoveNext())
             byId << q(rows.text(0)).mid(static_cast<int>(world_->tree.path().size()));
         QCOMPARE(byId, offered);
+    }
+
+    void aLinkAmongThePagesIsPassedOverAndTheCollectedMessageSaysSo() {
+        TempFolder outside;
+        const std::string secret = outside.write("secret.html", "not a page of this root\r\n");
+        world_->tree.write("page.html", "page\r\n");
+        QCOMPARE(symlink(secret.c_str(), world_->tree.at("link.html").c_str()), 0);
+        openWindow();
+        collectTree();
+        QCOMPARE(takeMessages(),
+                 (Messages{{QStringLiteral("ファイル収集完了！！\nシンボリックリンク 1 件はたどらずに飛ばしました。"),
+                            QString()}}));
+        QCOMPARE(shownInTree(), QStringLiteral("/page.html"));
+        QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("1") + kNumberMark + QStringLiteral("page\r\n"));
+        click(window_->Command1);
+        QCOMPARE(takeMessages(), Messages{kFinished});
+        QCOMPARE(shownInTree(), QStringLiteral("/page.html"));
+        QVERIFY(!window_->RichTextBox1->text().contains(QStringLiteral("not a page")));
+        QCOMPARE(readBytes(secret), std::string("not a page of this root\r\n"));
     }
 
     void thePreviewNumbersEachLine_data() {
