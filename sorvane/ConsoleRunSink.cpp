@@ -18,6 +18,11 @@ void ConsoleRunSink::contentFileMissing(const std::string& path) {
     err_ << "nothing was changed: the list's content file " << escapedForTerminal(path) << " is missing\n";
 }
 
+void ConsoleRunSink::contentFileUnreadable(const std::string& path, int error) {
+    err_ << "nothing was changed: cannot read the list's content file " << escapedForTerminal(path) << ": "
+         << store::FileError{path, error}.cause() << "\n";
+}
+
 void ConsoleRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", foreignByte.byte);

@@ -14,6 +14,7 @@ public:
 
     void message(const std::string& text, const std::string& title) override;
     void contentFileMissing(const std::string& path) override;
+    void contentFileUnreadable(const std::string& path, int error) override;
     void contentHasForeignByte(const ForeignByte& foreignByte) override;
     void scratchNotWritable(const std::string& path, int error) override;
     void progressRange(int, int) override {}

@@ -33,7 +33,7 @@ struct ContentText {
 struct ContentLoad {
     /// The box's new text: the file's, or empty when the list names no file or a file that is
     /// missing (never the text of the list shown before); nothing when the file exists but could
-    /// not be read, and the box keeps what it holds.
+    /// not be read (see `error`): there is no text of it, and the list runs on none.
     std::optional<ContentText> content;
     std::optional<store::FileError> error; ///< the file exists but could not be read
     std::optional<std::string> missing;    ///< the file named, which is not there

@@ -17,7 +17,6 @@
 #include "platform/Twips.h"
 
 #include "store/DisplayPath.h"
-#include "store/JapaneseWords.h"
 
 #include <QCloseEvent>
 
@@ -204,11 +203,13 @@ void Form1::Combo3_Click() {
 
 void Form1::showContent(const ContentLoad& load) {
     if (load.error) {
-        dialogs_.message(this,
-                         QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。")
-                             .arg(QString::fromStdString(store::displayPath(load.error->path)),
-                                  QString::fromStdString(store::describeErrorInJapanese(load.error->error))),
-                         kTitle);
+        // The box must not keep the list shown before: an update would give its text to this
+        // list's pages. Emptied, and its update refused until the user gives it a text.
+        RichTextBox1->setText(QString());
+        loadedContent_ = {RichTextBox1->text(), std::nullopt, std::nullopt, std::nullopt, load.error};
+        Label4->setText(QString());
+        dialogs_.message(this, contentFileUnreadableMessage(load.error->path, load.error->error), kTitle);
+        return;
     }
     if (load.missing)
         dialogs_.message(this, contentFileMissingMessage(QString::fromStdString(store::displayPath(*load.missing))),
@@ -217,7 +218,7 @@ void Form1::showContent(const ContentLoad& load) {
         RichTextBox1->setText(QString::fromStdString(load.content->text));
         const bool fromFile = !Text3->text().isEmpty() && !load.missing;
         loadedContent_ = {RichTextBox1->text(), load.content->foreignByte, load.missing,
-                          fromFile ? std::optional(load.content->encoding) : std::nullopt};
+                          fromFile ? std::optional(load.content->encoding) : std::nullopt, std::nullopt};
         Label4->setText(
             fromFile ? QStringLiteral("更新内容のファイルの文字コード: %1").arg(encodingText(load.content->encoding))
                      : QString());
@@ -319,6 +320,7 @@ ListSettings Form1::shownSettings() const {
     if (RichTextBox1->text() == loadedContent_.text) {
         settings.contentForeignByte = loadedContent_.foreignByte;
         settings.missingContentFile = loadedContent_.missingFile;
+        settings.unreadableContentFile = loadedContent_.unreadableFile;
         settings.contentEncoding = loadedContent_.encoding;
     }
     settings.undeclaredEncoding = static_cast<store::PageEncoding>(Combo3->currentData().toInt());

@@ -106,12 +106,14 @@ private:
     QString lastContentFile_;
     bool running_ = false;
     /// The content box as the last content file filled it, so that a refusal of its text can
-    /// name the file's byte that shows as U+FFFD while the box is unchanged.
+    /// name the file's byte that shows as U+FFFD, or the file that was missing or could not be
+    /// read, while the box is unchanged.
     struct {
         QString text;
         std::optional<ForeignByte> foreignByte;
         std::optional<std::string> missingFile;
         std::optional<store::PageEncoding> encoding; ///< where a file filled the box
+        std::optional<store::FileError> unreadableFile;
     } loadedContent_;
     QPointer<Form3> nameDialog_;
     QPointer<Form4> batchWindow_;

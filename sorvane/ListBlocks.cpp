@@ -76,6 +76,10 @@ std::optional<ListBlocks> ListBlocks::of(const ListSettings& settings, RunSink& 
         sink.contentFileMissing(*settings.missingContentFile);
         return std::nullopt;
     }
+    if (settings.unreadableContentFile) {
+        sink.contentFileUnreadable(settings.unreadableContentFile->path, settings.unreadableContentFile->error);
+        return std::nullopt;
+    }
     const std::vector<std::string> lines = splitContent(settings.content);
     // A byte that the content file's encoding does not define shows as U+FFFD, which no page is
     // to be given: the file itself is at fault, for every page alike.

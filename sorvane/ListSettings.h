@@ -33,6 +33,9 @@ struct ListSettings {
     store::PageEncoding undeclaredEncoding = store::PageEncoding::Cp932;
     /// The encoding the content was read from its file in, where it came unchanged from one.
     std::optional<store::PageEncoding> contentEncoding;
+    /// The list's content file, where it exists but could not be read and the content is the
+    /// empty text put in its place: the run refuses, as it does for a missing one.
+    std::optional<store::FileError> unreadableContentFile = std::nullopt;
 };
 
 /// The word of a folder row that keeps sub-folders out.

@@ -18,6 +18,7 @@ class SilentSink : public RunSink {
 public:
     void message(const std::string&, const std::string&) override {}
     void contentFileMissing(const std::string&) override {}
+    void contentFileUnreadable(const std::string&, int) override {}
     void contentHasForeignByte(const ForeignByte&) override {}
     void scratchNotWritable(const std::string&, int) override {}
     void progressRange(int, int) override {}

@@ -46,6 +46,10 @@ public:
     /// The list's content file is missing; nothing was written.
     virtual void contentFileMissing(const std::string& path) = 0;
 
+    /// The list's content file exists but could not be read (`error`, the system's error
+    /// number); nothing was written.
+    virtual void contentFileUnreadable(const std::string& path, int error) = 0;
+
     /// The content came from a file with a byte that code page 932 does not define (a file that is
     /// not UTF-8 is read as code page 932); nothing was written.
     virtual void contentHasForeignByte(const ForeignByte& foreignByte) = 0;

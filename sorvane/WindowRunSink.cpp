@@ -39,6 +39,12 @@ void WindowRunSink::contentFileMissing(const std::string& path) {
                      messageTitle());
 }
 
+void WindowRunSink::contentFileUnreadable(const std::string& path, int error) {
+    dialogs_.message(window_,
+                     contentFileUnreadableMessage(path, error) + QStringLiteral("\nどのファイルも更新していません。"),
+                     messageTitle());
+}
+
 QString problemReason(const FileProblem& problem) {
     switch (problem.kind) {
     case FileProblem::Kind::FolderUnreadable:
@@ -81,6 +87,10 @@ QString messageTitle() {
 
 QString contentFileMissingMessage(const QString& path) {
     return QStringLiteral("更新内容のファイル %1 が見つかりません。").arg(path);
+}
+
+QString contentFileUnreadableMessage(const std::string& path, int error) {
+    return QStringLiteral("更新内容のファイル %1 を読み込めません（%2）。").arg(shownPath(path), cause(error));
 }
 
 void WindowRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {

@@ -18,6 +18,7 @@ public:
 
     void message(const std::string& text, const std::string& title) override;
     void contentFileMissing(const std::string& path) override;
+    void contentFileUnreadable(const std::string& path, int error) override;
     void contentHasForeignByte(const ForeignByte& foreignByte) override;
     void scratchNotWritable(const std::string& path, int error) override;
     void progressRange(int minimum, int maximum) override;
@@ -40,5 +41,8 @@ QString problemReason(const FileProblem& problem);
 
 /// What the window says of a list's content file that is missing.
 QString contentFileMissingMessage(const QString& path);
+
+/// What the window says of a list's content file at `path` that exists but could not be read.
+QString contentFileUnreadableMessage(const std::string& path, int error);
 
 } // namespace sorvane

@@ -16,6 +16,9 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -210,6 +213,36 @@ private slots:
         // Every message of the run stays above the batch window, which started it.
         for (QWidget* parent : world_->dialogs.messageParents)
             QCOMPARE(parent, static_cast<QWidget*>(window));
+    }
+
+    void aListWhoseContentFileCannotBeReadIsRefusedAndTheOthersRun() {
+        storeList("before", "before", "from before");
+        // A named pipe is there but holds no content to read; permission bits would not stop root.
+        const std::string pipe = world_->program.at("pipe.txt");
+        QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+        SorvaneWindowFixture::storeList({"unreadable", "<!-- s -->", "<!-- e -->", pipe, {world_->tree.folder("b")}});
+        storeList("after", "after", "from after");
+        std::string before = world_->tree.write("before/page.html", kBlock);
+        std::string refused = world_->tree.write("b/page.html", kBlock);
+        std::string after = world_->tree.write("after/page.html", kBlock);
+        storeBatch("all", {"before", "unreadable", "after"});
+        Form4* window = openBatchWindow();
+        chooseBatch(window, QStringLiteral("all"));
+        QWidget* const batchWindow = window; // gone once the run closes it
+        runBatch(window);
+        // The list before left its text in the content box: it must not reach this list's pages.
+        QCOMPARE(readBytes(refused), kBlock);
+        QCOMPARE(readBytes(before), "<!-- s -->\r\nfrom before\r\n\r\n<!-- e -->\r\n");
+        QCOMPARE(readBytes(after), "<!-- s -->\r\nfrom after\r\n\r\n<!-- e -->\r\n");
+        const QString cannotRead =
+            QStringLiteral("更新内容のファイル %1 を読み込めません（通常のファイルではありません）。")
+                .arg(QString::fromStdString(pipe));
+        const auto& shown = world_->dialogs.messages;
+        const auto refusal = std::find(
+            shown.begin(), shown.end(),
+            Shown{cannotRead + QStringLiteral("\nどのファイルも更新していません。"), QStringLiteral("メッセージ")});
+        QVERIFY(refusal != shown.end());
+        QCOMPARE(world_->dialogs.messageParents[static_cast<std::size_t>(refusal - shown.begin())], batchWindow);
     }
 
     void aBatchRunsTheSameFromTheWindowAndFromTheCommandLine() {

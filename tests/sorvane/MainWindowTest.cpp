@@ -17,6 +17,8 @@
 #include <QFocusEvent>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <memory>
 
@@ -211,6 +213,51 @@ private slots:
         QCOMPARE(world_->dialogs.messages.size(), 1u);
         QVERIFY(world_->dialogs.messages[0].text.startsWith(missing));
         QCOMPARE(readBytes(page), old);
+    }
+
+    void aListWhoseContentFileCannotBeReadEmptiesTheBoxAndItsUpdateAndPreviewWriteNothing() {
+        const std::string old = "<!-- s -->\r\nold\r\n<!-- e -->\r\n";
+        std::string page = world_->tree.write("site/page.html", old);
+        storeList("with content", "<!-- s -->", "<!-- e -->", world_->program.write("content.txt", "theirs\r\n"));
+        // A named pipe is there but holds no content to read; permission bits would not stop root.
+        const std::string pipe = world_->program.at("pipe.txt");
+        QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+        storeList("unreadable", "<!-- s -->", "<!-- e -->", pipe);
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
+                               {"unreadable", world_->tree.path() + "/site/", "含む"});
+        openWindow();
+        main_->Combo1->setText(QStringLiteral("with content"));
+        QCOMPARE(main_->RichTextBox1->text(), QStringLiteral("theirs\r\n"));
+        QVERIFY(!main_->Label4->text().isEmpty());
+        main_->Combo1->setText(QStringLiteral("unreadable"));
+        QCOMPARE(main_->Text3->text(), QString::fromStdString(pipe));
+        QCOMPARE(main_->RichTextBox1->text(), QString());
+        QVERIFY(main_->Label4->text().isEmpty());
+        const QString cannotRead =
+            QStringLiteral("更新内容のファイル %1 を読み込めません（通常のファイルではありません）。")
+                .arg(QString::fromStdString(pipe));
+        const Shown refused{cannotRead + QStringLiteral("\nどのファイルも更新していません。"),
+                            QStringLiteral("メッセージ")};
+        QCOMPARE(world_->dialogs.messages, (std::vector<Shown>{{cannotRead, QStringLiteral("メッセージ")}}));
+
+        world_->dialogs.messages.clear();
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages, std::vector<Shown>{refused});
+        QCOMPARE(readBytes(page), old);
+
+        world_->dialogs.messages.clear();
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages, std::vector<Shown>{refused});
+        QVERIFY(shownWindow<sorvane::PreviewWindow>("PreviewWindow") == nullptr);
+        QVERIFY(main_->isEnabled());
+
+        // What the user types into the box is content of its own, which runs.
+        world_->dialogs.messages.clear();
+        main_->RichTextBox1->setText(QStringLiteral("typed"));
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages,
+                 (std::vector<Shown>{{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}}));
+        QCOMPARE(readBytes(page), std::string("<!-- s -->\r\ntyped\r\n<!-- e -->\r\n"));
     }
 
     void theListsEncodingForUndeclaredPagesIsShownKeptAndUsedByItsUpdate() {

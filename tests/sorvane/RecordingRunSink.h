@@ -16,6 +16,7 @@ public:
 
     void message(const std::string& text, const std::string& title) override { messages.push_back({text, title}); }
     void contentFileMissing(const std::string& path) override { missingContent = path; }
+    void contentFileUnreadable(const std::string& path, int error) override { unreadableContent = {path, error}; }
     void contentHasForeignByte(const sorvane::ForeignByte& foreignByte) override { foreign = foreignByte; }
     void scratchNotWritable(const std::string& path, int) override { scratchFailure = path; }
     void progressRange(int minimum, int maximum) override;
@@ -26,6 +27,7 @@ public:
     std::vector<Message> messages;
     std::optional<sorvane::ForeignByte> foreign;
     std::optional<std::string> missingContent;
+    std::optional<store::FileError> unreadableContent;
     std::optional<std::string> scratchFailure;
     std::optional<std::pair<int, int>> range;
     std::vector<int> values;
