@@ -63,8 +63,8 @@ struct ReadPage {
 /// the whole file before anything is written means a read failure leaves every file alone, and a
 /// current file that is itself the new-version scratch file is read before it is emptied. A link
 /// is not followed.
-std::variant<ReadPage, store::FileError> readPage(const std::string& path) {
-    store::FolderOpener folders;
+std::variant<ReadPage, store::FileError> readPage(const std::string& path, const std::vector<std::string>& roots) {
+    store::FolderOpener folders(roots);
     auto opened = store::openPinned(path, folders);
     if (auto* error = std::get_if<store::FileError>(&opened))
         return *error;
@@ -257,11 +257,12 @@ struct PageUpdate {
 /// Checks the line numbers, reads the page (which must still hold `shownBefore`, where given) and
 /// prepares the update in its encoding: all that comes before anything is written.
 std::variant<PageUpdate, RewriteRefusal> readAndPrepare(const RewriteSettings& settings, const std::string& path,
-                                                        std::optional<std::string_view> shownBefore) {
+                                                        std::optional<std::string_view> shownBefore,
+                                                        const std::vector<std::string>& roots) {
     auto lines = updateLines(settings);
     if (auto* refusal = std::get_if<RewriteRefusal>(&lines))
         return *refusal;
-    auto read = readPage(path);
+    auto read = readPage(path, roots);
     if (auto* error = std::get_if<store::FileError>(&read))
         return fileRefusal(RewriteRefusal::Kind::FileUnreadable, *error);
     auto& page = std::get<ReadPage>(read);
@@ -331,7 +332,7 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
                                                    std::optional<std::string_view> shownBefore,
                                                    store::HistoryRecorder* history) const {
     using Kind = RewriteRefusal::Kind;
-    auto read = readAndPrepare(settings, path, shownBefore);
+    auto read = readAndPrepare(settings, path, shownBefore, roots_);
     if (auto* refusal = std::get_if<RewriteRefusal>(&read))
         return *refusal;
     auto& [page, update] = std::get<PageUpdate>(read);
@@ -362,7 +363,7 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
 std::variant<RewritePreview, RewriteRefusal> FileRewrite::preview(const RewriteSettings& settings,
                                                                   const std::string& path) const {
     using Kind = RewriteRefusal::Kind;
-    auto read = readAndPrepare(settings, path, std::nullopt);
+    auto read = readAndPrepare(settings, path, std::nullopt, roots_);
     if (auto* refusal = std::get_if<RewriteRefusal>(&read))
         return *refusal;
     auto& [page, update] = std::get<PageUpdate>(read);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace tekmiro {
 
@@ -63,6 +64,10 @@ class FileRewrite {
 public:
     explicit FileRewrite(ScratchFiles scratch);
 
+    /// From now on a page is reached from `rootFolder` without following a link in any folder
+    /// below it, so that a folder swapped for a link leads no update outside the root.
+    void keepWithin(const std::string& rootFolder) { roots_ = {rootFolder}; }
+
     /// Rewrites the file at `path`; nothing when it was replaced, otherwise why not. Whatever the
     /// refusal, the file at `path` is as it was. With `shownBefore`, the file must still hold
     /// exactly those bytes, so that what is written is what its preview showed. Where there is a
@@ -80,6 +85,7 @@ public:
 
 private:
     ScratchFiles scratch_;
+    std::vector<std::string> roots_;
     mutable store::TemporaryNames temporaryNames_;
 };
 

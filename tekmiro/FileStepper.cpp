@@ -51,6 +51,7 @@ void FileStepper::execute(const std::string& rootFolder) {
     }
     hasList_ = true;
     rootFolder_ = rootFolder;
+    rewrite_.keepWithin(rootFolder);
     if (store_.cursor().Eof()) {
         sink_.noFiles();
         return;
@@ -154,7 +155,7 @@ std::optional<std::string> FileStepper::currentFile() const {
 void FileStepper::renewal() {
     shownPath_ = store_.cursor().text(0);
     preview_.clear();
-    auto preview = numberedPreview(shownPath_);
+    auto preview = numberedPreview(shownPath_, rootFolder_);
     if (auto* error = std::get_if<store::FileError>(&preview))
         sink_.fileUnreadable(error->path, error->error);
     else

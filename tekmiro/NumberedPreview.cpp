@@ -8,9 +8,9 @@
 
 namespace tekmiro {
 
-std::variant<std::string, store::FileError> numberedPreview(const std::string& path) {
+std::variant<std::string, store::FileError> numberedPreview(const std::string& path, const std::string& root) {
     // Opened as an update opens it: a link, whose file may lie anywhere, shows nothing of it.
-    store::FolderOpener folders;
+    store::FolderOpener folders(root.empty() ? std::vector<std::string>() : std::vector<std::string>{root});
     auto opened = store::openPinned(path, folders);
     if (auto* error = std::get_if<store::FileError>(&opened))
         return *error;

@@ -12,6 +12,7 @@ namespace tekmiro {
 /// pages are not written in), as its number from 1, ":　" and the line, followed by an LF. A UTF-8
 /// byte order mark is no part of the first line. An empty file gives an empty text. A file that
 /// cannot be read gives the error, and so does a symbolic link (ELOOP), which is not followed.
-std::variant<std::string, store::FileError> numberedPreview(const std::string& path);
+/// Below `root` (where given) no folder on the way is reached through a link either.
+std::variant<std::string, store::FileError> numberedPreview(const std::string& path, const std::string& root = {});
 
 } // namespace tekmiro

@@ -283,6 +283,25 @@ TEST_F(FileStepperTest, aLinkAmongThePagesIsPassedOverAndCountedAndNothingOfItsF
     EXPECT_EQ(stepper_.preview(), "");
 }
 
+TEST_F(FileStepperTest, aFolderSwappedForALinkAfterTheCollectionLeadsNoUpdateOutsideTheRoot) {
+    TempFolder outside;
+    const std::string secret = outside.write("a/sub/page.html", "not a page of this root\r\n");
+    writeFiles({"a/sub/page.html"});
+    stepper_.execute(root());
+    sink_.take();
+    // Someone renames the folder on the way and puts a link to another tree in its place.
+    ASSERT_EQ(rename(tree_.at("a").c_str(), tree_.at("a.old").c_str()), 0);
+    ASSERT_EQ(symlink(outside.at("a").c_str(), tree_.at("a").c_str()), 0);
+    stepper_.back();
+    stepper_.skip();
+    EXPECT_EQ(stepper_.preview(), "");
+    sink_.take();
+    stepper_.update(RewriteSettings::initial());
+    EXPECT_EQ(readBytes(secret), "not a page of this root\r\n");
+    EXPECT_EQ(sink_.take(), (Messages{"ファイルを読み込めません：" + tree_.at("a/sub/page.html") +
+                                      "（シンボリックリンクのため、たどりません）"}));
+}
+
 TEST_F(FileStepperTest, aTargetThatCannotBeReplacedIsNamedAndStaysCurrent) {
     if (!runningAsRoot())
         GTEST_SKIP() << "needs root to drop to an ordinary user";
