@@ -32,9 +32,11 @@ public:
     AccessFile& operator=(AccessFile&&) noexcept;
     ~AccessFile();
 
-    /// The rows of `table`, ordered by its `ID` column, with the values of `columns`. A Null
-    /// stays Null and a zero-length text stays empty text. A missing table or column gives
-    /// NotAStoreFile; rows that cannot all be read give Damaged.
+    /// The rows of `table`, ordered by its `ID` column, with the values of `columns`, which hold
+    /// text. A Null stays Null and a zero-length text stays empty text. A missing table or
+    /// column, or a column of another kind (`ID`: of whole numbers), gives NotAStoreFile; rows
+    /// that cannot all be read, or a count or length that does not fit in the definition, page
+    /// or row that holds it, give Damaged.
     std::variant<AccessRows, AccessError> read(std::string_view table, std::span<const std::string_view> columns);
 
 private:

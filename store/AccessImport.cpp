@@ -1,5 +1,6 @@
 #include "AccessImport.h"
 
+#include "AccessChildRead.h"
 #include "AccessFile.h"
 #include "Store.h"
 
@@ -118,7 +119,7 @@ std::vector<std::string> AccessStoreRows::windowsRoots() const {
     return roots;
 }
 
-std::variant<AccessStoreRows, AccessError> readAccessStore(const std::string& path) {
+std::variant<AccessStoreRows, AccessError> readAccessStoreInProcess(const std::string& path) {
     auto opened = AccessFile::open(path);
     if (auto* error = std::get_if<AccessError>(&opened))
         return *error;
@@ -149,6 +150,10 @@ std::variant<AccessStoreRows, AccessError> readAccessStore(const std::string& pa
     for (auto& row : std::get<AccessRows>(members))
         rows.members.push_back({text(row[0]), text(row[1])});
     return rows;
+}
+
+std::variant<AccessStoreRows, AccessError> readAccessStore(const std::string& path) {
+    return readInChildProcess(path, readAccessStoreInProcess);
 }
 
 std::variant<AccessImportSummary, AccessError> importAccessRows(const AccessStoreRows& rows,

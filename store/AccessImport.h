@@ -21,25 +21,31 @@ struct AccessStoreRows {
         std::optional<std::string> startCode;
         std::optional<std::string> endCode;
         std::optional<std::string> contentPath;
+        bool operator==(const List&) const = default;
     };
     struct Folder {
         std::string listName;
         std::string path;
         std::string includeWord;
+        bool operator==(const Folder&) const = default;
     };
     struct Batch {
         std::string name;
         std::string flag;
+        bool operator==(const Batch&) const = default;
     };
     struct Member {
         std::string batchName;
         std::string listName;
+        bool operator==(const Member&) const = default;
     };
 
     std::vector<List> lists;
     std::vector<Folder> folders;
     std::vector<Batch> batches;
     std::vector<Member> members;
+
+    bool operator==(const AccessStoreRows&) const = default;
 
     /// The drives and shares ("C:", "\\server\share") that the paths begin with, each once, in
     /// the order they first appear.
@@ -48,8 +54,13 @@ struct AccessStoreRows {
 
 /// Reads the store's tables from the Access file at `path`, which is only read. A column that is
 /// never Null in a store takes a Null as empty text; the start code, the end code and the content
-/// path keep Null and empty text apart.
+/// path keep Null and empty text apart. The reading runs in a child process (see
+/// `readInChildProcess`), so that a file that makes the Access library fault is only Damaged.
 std::variant<AccessStoreRows, AccessError> readAccessStore(const std::string& path);
+
+/// Reads as `readAccessStore` does, in this process: a fault of the Access library that the
+/// reading's checks do not foresee takes the process with it.
+std::variant<AccessStoreRows, AccessError> readAccessStoreInProcess(const std::string& path);
 
 struct AccessImportSettings {
     std::vector<PrefixMapping> mappings;

@@ -11,7 +11,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-all_targets=(fuzz_line_file fuzz_cp932 fuzz_file_pattern fuzz_block_rewrite fuzz_page_rewrite fuzz_encoding_declaration)
+all_targets=(fuzz_line_file fuzz_cp932 fuzz_file_pattern fuzz_block_rewrite fuzz_page_rewrite fuzz_encoding_declaration
+    fuzz_access_file)
 
 replay=0
 if [[ ${1:-} == --replay ]]; then

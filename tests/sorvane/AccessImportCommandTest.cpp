@@ -109,6 +109,29 @@ TEST_F(AccessImportCommandTest, aFileThatCannotBeImportedIsNamedAndNothingIsMade
     EXPECT_TRUE(std::filesystem::is_empty(program_.path()));
 }
 
+TEST_F(AccessImportCommandTest, aDamagedFileIsNamedAndTheStoreIsLeftAsItWas) {
+    // The data page of the table リスト, made to declare 0x7fff rows.
+    std::string bytes = readBytes(kAccessFile);
+    std::string name;
+    for (char16_t c : std::u16string_view(u"トップページ更新")) {
+        name += static_cast<char>(c & 0xff);
+        name += static_cast<char>(c >> 8);
+    }
+    const std::size_t page = bytes.find(name) / 4096 * 4096;
+    bytes[page + 12] = '\xff';
+    bytes[page + 13] = '\x7f';
+    const std::string damaged = tree_.write("damaged.mdb", bytes);
+    store::initializeStore(programFolder_);
+    const std::string store = readBytes(programFolder_.file(store::kStoreFileName));
+
+    EXPECT_EQ(command({"--import-access", damaged, "--into-existing"}), sorvane::kExitUsage);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_TRUE(err_.str().starts_with("sorvane: the Access file " + damaged + " is damaged (")) << err_.str();
+    EXPECT_TRUE(err_.str().ends_with("); nothing was imported\n")) << err_.str();
+    EXPECT_EQ(readBytes(programFolder_.file(store::kStoreFileName)), store);
+    EXPECT_EQ(readBytes(damaged), bytes);
+}
+
 TEST_F(AccessImportCommandTest, anAccessFileInThePlaceOfTheStoreIsPointedOut) {
     program_.write("data.mdb", readBytes(kAccessFile));
     EXPECT_EQ(command({"--import-access", program_.at("data.mdb")}), sorvane::kExitUsage);

@@ -1,5 +1,6 @@
 #include "support/TempFolder.h"
 
+#include "store/AccessChildRead.h"
 #include "store/AccessConversion.h"
 #include "store/AccessFile.h"
 #include "store/AccessImport.h"
@@ -9,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <tuple>
@@ -299,6 +304,386 @@ TEST(AccessFile, onlyAccessFilesHaveTheSignature) {
     EXPECT_FALSE(store::hasAccessSignature(files.write("short", "\x00\x01\x00\x00Standard")));
     EXPECT_FALSE(store::hasAccessSignature(files.folder("folder.mdb")));
     EXPECT_FALSE(store::hasAccessSignature(files.at("missing.mdb")));
+}
+
+// --- Damaged counts and lengths ---------------------------------------------------------------
+// Copies of the fixtures, both Jet 4 files, with one count or length changed where it lies in the
+// file: a data page begins with its row count at byte 12 and the offsets of its rows after it;
+// a row begins with its column count and ends with its null mask (one byte for the tables here),
+// its variable-length column count and the offsets of those columns, last one first.
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kRowCountAt = 12;
+constexpr std::size_t kDefinitionRows = 16;
+constexpr std::size_t kDefinitionColumns = 45;
+constexpr std::size_t kDefinitionIndexes = 51;
+constexpr std::size_t kDefinitionColumnsStart = 63;
+constexpr std::size_t kIndexEntry = 12;
+constexpr std::size_t kColumnEntry = 25;
+
+unsigned get16(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+std::uint32_t get32(const std::string& bytes, std::size_t at) {
+    return get16(bytes, at) | static_cast<std::uint32_t>(get16(bytes, at + 2)) << 16;
+}
+
+void put16(std::string& bytes, std::size_t at, unsigned value) {
+    bytes[at] = static_cast<char>(value & 0xff);
+    bytes[at + 1] = static_cast<char>(value >> 8 & 0xff);
+}
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    put16(bytes, at, value & 0xffff);
+    put16(bytes, at + 2, value >> 16);
+}
+
+/// The data page of the table リスト: the first page that holds the name of its first list.
+std::size_t listPage(const std::string& file) {
+    std::string name;
+    for (char16_t c : std::u16string_view(u"トップページ更新")) {
+        name += static_cast<char>(c & 0xff);
+        name += static_cast<char>(c >> 8);
+    }
+    std::size_t page = file.find(name) / kPage * kPage;
+    EXPECT_EQ(file[page], 1) << "not a data page";
+    return page;
+}
+
+/// The first and the last byte of row `row` on the data page at `page`.
+struct RowBytes {
+    std::size_t start, last;
+
+    std::size_t variableCount() const { return last - 2; }
+    /// Where the offset of variable-length column `column` lies.
+    std::size_t variableOffset(unsigned column) const { return last - 4 - 2 * column; }
+};
+
+RowBytes rowOf(const std::string& file, std::size_t page, unsigned row) {
+    std::size_t start = get16(file, page + kRowCountAt + 2 + 2 * row) & 0x1fff;
+    std::size_t end = row == 0 ? kPage : get16(file, page + kRowCountAt + 2 * row) & 0x1fff;
+    return {page + start, page + end - 1};
+}
+
+/// Where the long text header of a row of リスト lies: コンテンツ is its fifth variable-length column.
+std::size_t contentHeader(const std::string& file, std::size_t page, unsigned row) {
+    RowBytes bytes = rowOf(file, page, row);
+    return bytes.start + get16(file, bytes.variableOffset(4));
+}
+
+std::size_t definitionPage(const std::string& file) {
+    return get32(file, listPage(file) + 4) * kPage;
+}
+
+struct DamagedFile {
+    const char* name;
+    std::function<void(std::string& file)> damage;
+};
+
+void PrintTo(const DamagedFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+DamagedFile rowCount(const char* name, unsigned rows) {
+    return {name, [rows](std::string& file) { put16(file, listPage(file) + kRowCountAt, rows); }};
+}
+
+DamagedFile firstRow(const char* name, std::function<void(std::string&, const RowBytes&)> change) {
+    return {name, [change](std::string& file) { change(file, rowOf(file, listPage(file), 0)); }};
+}
+
+DamagedFile columnCount(const char* name, unsigned columns) {
+    return firstRow(name, [columns](std::string& file, const RowBytes& row) { put16(file, row.start, columns); });
+}
+
+DamagedFile longTextHeader(const char* name, std::uint32_t lengthAndKind, std::uint32_t where) {
+    return {name, [=](std::string& file) {
+                std::size_t header = contentHeader(file, listPage(file), 0);
+                put32(file, header, lengthAndKind);
+                put32(file, header + 4, where);
+            }};
+}
+
+const std::vector<DamagedFile> kDamagedFiles{
+    rowCount("rowCountBeyondThePage", 0x7fff),
+    rowCount("rowCountBeyondTheRows", 1500),
+    rowCount("rowCountOneTooMany", 5),
+    columnCount("columnCountOverTheMost", 0x100),
+    columnCount("columnCountAllOnes", 0xffff),
+    columnCount("columnCountTheMost", 0xff),
+    columnCount("columnCountWithALongerNullMask", 0x10),
+    firstRow("variableCountAllOnes",
+             [](std::string& file, const RowBytes& row) { put16(file, row.variableCount(), 0x7fff); }),
+    firstRow("variableCountOverTheColumns",
+             [](std::string& file, const RowBytes& row) { put16(file, row.variableCount(), 0xff); }),
+    firstRow("valueOffsetOutsideTheRow",
+             [](std::string& file, const RowBytes& row) { put16(file, row.variableOffset(2), 0x0fff); }),
+    firstRow("valueOffsetsBackwards",
+             [](std::string& file, const RowBytes& row) {
+                 put16(file, row.variableOffset(1), get16(file, row.variableOffset(0)) - 1);
+             }),
+    {"rowOffsetIntoTheOffsets", [](std::string& file) { put16(file, listPage(file) + kRowCountAt + 2, 8); }},
+    {"rowOffsetBeyondThePage", [](std::string& file) { put16(file, listPage(file) + kRowCountAt + 2, 0x1fff); }},
+    longTextHeader("longTextLongerThanItsRow", 0x80000fff, 0),
+    longTextHeader("longTextOnAMissingPage", 0x40000000 | 8, 0xffffff00),
+    {"longTextChainCutShort",
+     [](std::string& file) {
+         std::size_t page = listPage(file);
+         std::size_t header = contentHeader(file, page, 0);
+         // The chain's first piece is the row of the fourth list, which names no next piece
+         // that exists.
+         put32(file, header, 0x10000);
+         put32(file, header + 4, static_cast<std::uint32_t>(page / kPage) << 8 | 3);
+     }},
+    {"longTextSharedByTwoRows",
+     [](std::string& file) {
+         std::size_t page = listPage(file);
+         for (unsigned row : {0u, 3u}) {
+             std::size_t header = contentHeader(file, page, row);
+             put32(file, header, 0x40000000 | 8);
+             put32(file, header + 4, static_cast<std::uint32_t>(page / kPage) << 8 | 2);
+         }
+     }},
+    {"definitionColumnCountHigh",
+     [](std::string& file) { put16(file, definitionPage(file) + kDefinitionColumns, 0x7fff); }},
+    {"definitionColumnNameLong",
+     [](std::string& file) {
+         std::size_t page = definitionPage(file);
+         put16(file,
+               page + kDefinitionColumnsStart + get32(file, page + kDefinitionIndexes) * kIndexEntry +
+                   get16(file, page + kDefinitionColumns) * kColumnEntry,
+               0x400);
+     }},
+    {"definitionRowCountHigh",
+     [](std::string& file) {
+         std::size_t page = definitionPage(file);
+         put32(file, page + kDefinitionRows, get32(file, page + kDefinitionRows) + 1);
+     }},
+    {"catalogRowCountHigh",
+     [](std::string& file) {
+         // A data page of MSysObjects, whose definition is on page 2.
+         for (std::size_t page = kPage; page < file.size(); page += kPage) {
+             if (file[page] == 1 && get32(file, page + 4) == 2) {
+                 put16(file, page + kRowCountAt, 0x7fff);
+                 return;
+             }
+         }
+         ADD_FAILURE() << "no data page of the catalog";
+     }},
+};
+
+class DamagedFileTest : public testing::TestWithParam<std::tuple<DamagedFile, const char*>> {};
+
+TEST_P(DamagedFileTest, isNamedAsDamagedAndNothingIsMade) {
+    TempFolder program, files;
+    std::string bytes = readBytes(fixture(std::get<1>(GetParam())));
+    std::get<0>(GetParam()).damage(bytes);
+    const std::string path = files.write("damaged.mdb", bytes);
+
+    // The reading's own checks find the damage; the child process is only the second line.
+    auto read = store::readAccessStoreInProcess(path);
+    ASSERT_TRUE(std::holds_alternative<store::AccessError>(read));
+    EXPECT_EQ(std::get<store::AccessError>(read).problem, store::AccessProblem::Damaged)
+        << std::get<store::AccessError>(read).describe();
+
+    auto imported = store::importAccessFile(path, store::ProgramFolder(program.path()), {});
+    ASSERT_TRUE(std::holds_alternative<store::AccessError>(imported));
+    const auto& error = std::get<store::AccessError>(imported);
+    EXPECT_EQ(error.problem, store::AccessProblem::Damaged) << error.describe();
+    EXPECT_EQ(error.path, path);
+    EXPECT_TRUE(std::filesystem::is_empty(program.path()));
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DamagedFileTest,
+                         testing::Combine(testing::ValuesIn(kDamagedFiles),
+                                          testing::Values("access2000.mdb", "access2003.mdb")),
+                         [](const testing::TestParamInfo<std::tuple<DamagedFile, const char*>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::string(std::get<1>(info.param)) == "access2000.mdb" ? "_2000" : "_2003");
+                         });
+
+TEST(AccessFile, aRowWithMoreColumnsThanItsTableIsReadByTheTablesColumns) {
+    // So a row looks that was written before a column was deleted; reading it once walked past
+    // the fields of the table's columns.
+    TempFolder files;
+    const auto expected = store::readAccessStoreInProcess(fixture("access2000.mdb"));
+    ASSERT_TRUE(std::holds_alternative<store::AccessStoreRows>(expected));
+    std::string bytes = readBytes(fixture("access2000.mdb"));
+    columnCount("", 7).damage(bytes);
+    auto read = store::readAccessStore(files.write("wider.mdb", bytes));
+    ASSERT_TRUE(std::holds_alternative<store::AccessStoreRows>(read));
+    EXPECT_EQ(std::get<store::AccessStoreRows>(read), std::get<store::AccessStoreRows>(expected));
+}
+
+TEST(AccessFile, aColumnOfTheStoreThatHoldsNoTextIsNotAStoresColumn) {
+    // The second column of リスト, 名称, made a column of whole numbers.
+    TempFolder files;
+    std::string bytes = readBytes(fixture("access2000.mdb"));
+    const std::size_t page = definitionPage(bytes);
+    const std::size_t columns = page + kDefinitionColumnsStart + get32(bytes, page + kDefinitionIndexes) * kIndexEntry;
+    ASSERT_EQ(bytes[columns + kColumnEntry], 10); // text
+    bytes[columns + kColumnEntry] = 4;
+    auto read = store::readAccessStore(files.write("numbers.mdb", bytes));
+    ASSERT_TRUE(std::holds_alternative<store::AccessError>(read));
+    EXPECT_EQ(std::get<store::AccessError>(read).problem, store::AccessProblem::NotAStoreFile);
+    EXPECT_EQ(std::get<store::AccessError>(read).detail, "the column 名称 of its table リスト holds no text");
+}
+
+TEST(AccessFile, aDamagedAccessFileInThePlaceOfTheStoreIsNotConverted) {
+    TempFolder program;
+    store::ProgramFolder folder(program.path());
+    std::string bytes = readBytes(fixture("access2003.mdb"));
+    columnCount("", 0xffff).damage(bytes);
+    program.write("data.mdb", bytes);
+    auto rows = store::readAccessStore(program.at("data.mdb"));
+    ASSERT_TRUE(std::holds_alternative<store::AccessError>(rows));
+    EXPECT_EQ(std::get<store::AccessError>(rows).problem, store::AccessProblem::Damaged);
+    EXPECT_EQ(readBytes(program.at("data.mdb")), bytes);
+    EXPECT_FALSE(exists(program.at("data.mdb.access")));
+}
+
+// --- The child process -------------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+using ReadResult = std::variant<store::AccessStoreRows, store::AccessError>;
+
+store::AccessStoreRows sampleRows() {
+    store::AccessStoreRows rows;
+    rows.lists = {{"トップ", "html", "<!-- 開始 -->", std::string(), std::nullopt},
+                  {"", "", std::nullopt, "end", std::string("C:\\a\0b", 6)}};
+    rows.folders = {{"トップ", "C:\\site\\", "含む"}};
+    rows.batches = {{"毎週", "html"}, {"全部", ""}};
+    rows.members = {{"毎週", "トップ"}};
+    return rows;
+}
+
+TEST(AccessChildRead, aResultComesBackWholeAndNothingLessIsTakenForIt) {
+    const std::vector<ReadResult> results{
+        sampleRows(), store::AccessStoreRows{},
+        store::AccessError{store::AccessProblem::NotAStoreFile, "ignored", "it has no table 組", {}}};
+    for (const ReadResult& result : results) {
+        const std::string bytes = store::encodeReadResult(result);
+        auto decoded = store::decodeReadResult(bytes, "/the/file.mdb");
+        ASSERT_TRUE(decoded);
+        if (const auto* error = std::get_if<store::AccessError>(&result)) {
+            const auto& back = std::get<store::AccessError>(*decoded);
+            EXPECT_EQ(back.problem, error->problem);
+            EXPECT_EQ(back.detail, error->detail);
+            EXPECT_EQ(back.path, "/the/file.mdb");
+        } else {
+            EXPECT_EQ(std::get<store::AccessStoreRows>(*decoded), std::get<store::AccessStoreRows>(result));
+        }
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+            EXPECT_FALSE(store::decodeReadResult(bytes.substr(0, cut), "f")) << "cut at " << cut;
+        EXPECT_FALSE(store::decodeReadResult(bytes + '\0', "f"));
+    }
+    // A problem that a reading never gives is not taken from a child either.
+    std::string storeExists = store::encodeReadResult(store::AccessError{store::AccessProblem::Damaged, "", "x", {}});
+    storeExists[5] = static_cast<char>(store::AccessProblem::StoreExists);
+    EXPECT_FALSE(store::decodeReadResult(storeExists, "f"));
+}
+
+TEST(AccessChildRead, theChildsResultOrErrorComesThrough) {
+    auto rows =
+        store::readInChildProcess("/the/file.mdb", [](const std::string&) -> ReadResult { return sampleRows(); });
+    ASSERT_TRUE(std::holds_alternative<store::AccessStoreRows>(rows));
+    EXPECT_EQ(std::get<store::AccessStoreRows>(rows), sampleRows());
+
+    auto error = store::readInChildProcess("/the/file.mdb", [](const std::string& path) -> ReadResult {
+        return store::AccessError{store::AccessProblem::NotAStoreFile, path + " (child)", "it has no table 組", {}};
+    });
+    ASSERT_TRUE(std::holds_alternative<store::AccessError>(error));
+    EXPECT_EQ(std::get<store::AccessError>(error).problem, store::AccessProblem::NotAStoreFile);
+    EXPECT_EQ(std::get<store::AccessError>(error).detail, "it has no table 組");
+    EXPECT_EQ(std::get<store::AccessError>(error).path, "/the/file.mdb");
+}
+
+struct FailingChild {
+    const char* name;
+    store::AccessStoreReader reader;
+    store::ChildReadLimits limits;
+};
+
+void PrintTo(const FailingChild& child, std::ostream* out) {
+    *out << child.name;
+}
+
+class FailingChildTest : public testing::TestWithParam<FailingChild> {};
+
+TEST_P(FailingChildTest, makesTheFileDamagedAndLeavesThisProcessAlone) {
+    const auto started = std::chrono::steady_clock::now();
+    auto result = store::readInChildProcess("/the/file.mdb", GetParam().reader, GetParam().limits);
+    ASSERT_TRUE(std::holds_alternative<store::AccessError>(result));
+    const auto& error = std::get<store::AccessError>(result);
+    EXPECT_EQ(error.problem, store::AccessProblem::Damaged) << error.describe();
+    EXPECT_EQ(error.path, "/the/file.mdb");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+store::ChildReadLimits limitsWith(int seconds, std::size_t mostResultBytes = std::size_t{1} << 20) {
+    store::ChildReadLimits limits;
+    limits.seconds = seconds;
+    limits.mostResultBytes = mostResultBytes;
+    return limits;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, FailingChildTest,
+    testing::Values(FailingChild{"segmentationFault",
+                                 [](const std::string&) -> ReadResult {
+                                     std::raise(SIGSEGV);
+                                     return sampleRows();
+                                 },
+                                 {}},
+                    FailingChild{"abort", [](const std::string&) -> ReadResult { std::abort(); }, {}},
+                    FailingChild{
+                        "throws", [](const std::string&) -> ReadResult { throw std::runtime_error("no"); }, {}},
+                    FailingChild{"exitsWithoutAResult", [](const std::string&) -> ReadResult { _exit(0); }, {}},
+                    FailingChild{"neverEnds",
+                                 [](const std::string&) -> ReadResult {
+                                     for (;;)
+                                         pause();
+                                 },
+                                 limitsWith(1)},
+                    FailingChild{"spinsForEver",
+                                 [](const std::string&) -> ReadResult {
+                                     static volatile unsigned long spins = 0;
+                                     for (;;)
+                                         spins = spins + 1;
+                                 },
+                                 limitsWith(1)},
+                    FailingChild{"givesTooMuch",
+                                 [](const std::string&) -> ReadResult {
+                                     store::AccessStoreRows rows;
+                                     rows.batches.push_back({std::string(4096, 'x'), "html"});
+                                     return rows;
+                                 },
+                                 limitsWith(30, 1024)}),
+    [](const testing::TestParamInfo<FailingChild>& info) { return info.param.name; });
+
+TEST(AccessChildRead, aChildThatRunsOutOfMemoryMakesTheFileDamaged) {
+    if (kSanitized)
+        GTEST_SKIP() << "AddressSanitizer's reservations leave no room for a limit on the address space";
+    store::ChildReadLimits limits;
+    limits.memoryBytes = std::uint64_t{64} << 20;
+    auto result = store::readInChildProcess(
+        "/the/file.mdb",
+        [](const std::string&) -> ReadResult {
+            std::vector<std::string> hoard;
+            for (;;)
+                hoard.emplace_back(std::size_t{16} << 20, 'x');
+        },
+        limits);
+    ASSERT_TRUE(std::holds_alternative<store::AccessError>(result));
+    EXPECT_EQ(std::get<store::AccessError>(result).problem, store::AccessProblem::Damaged);
+    EXPECT_NE(std::get<store::AccessError>(result).detail.find("memory"), std::string::npos);
 }
 
 } // namespace
