@@ -73,7 +73,9 @@ constexpr const char* kHelp =
     "                    update of the windows keeps the old content of every page it replaced\n"
     "  --undo [RUN]      put back the old content of every page of run RUN (the newest when\n"
     "                    none is given) whose content is still what the run gave it; pages\n"
-    "                    changed since are named and left alone; the undo is a run of its own\n"
+    "                    changed since are named and left alone; the undo is a run of its own;\n"
+    "                    when the newest run is an undo that was interrupted, it finishes that\n"
+    "                    undo instead\n"
     "  --keep-runs N     keep the last N runs in the history (20 until set; remembered); may\n"
     "                    go with --run-list or --run-batch\n"
     "  --list-encoding NAME [ENCODING]\n"
@@ -99,7 +101,9 @@ constexpr const char* kHelp =
     "     no file of its list\n"
     "  2  a usage error, a store that cannot be opened or written (missing, damaged,\n"
     "     read-only, in use by another program), another run or update of this\n"
-    "     program folder going on (without --wait), no list or batch of that name, or\n"
+    "     program folder going on (without --wait), no list or batch of that name, a\n"
+    "     history folder without room for the old content of the first page to change\n"
+    "     (the run stopped there and changed nothing), or\n"
     "     an Access file that cannot be imported (not an Access file, damaged,\n"
     "     unreadable); an import that fails leaves the store as it was\n"
     "  3  the runs completed but some files or folders could not be handled; they are\n"
@@ -183,13 +187,17 @@ bool startHistory(std::optional<store::HistoryRecorder>& history, store::Store& 
     return true;
 }
 
-int finished(bool refused, const HeadlessWindow& window, const DryRun* dryRun, std::ostream& out) {
+int finished(bool refused, const HeadlessWindow& window, const DryRun* dryRun,
+             const std::optional<store::HistoryRecorder>& history, std::ostream& out) {
     if (dryRun)
         dryRun->printSummary();
     else
         out << "更新終了！！\n";
     if (refused)
         return kExitRefused;
+    // A history without room for the first old page stopped the run before it changed anything.
+    if (history && history->stoppedForRoom() && history->recordedPages() == 0)
+        return kExitUsage;
     return window.hadProblems() ? kExitIncomplete : kExitDone;
 }
 
@@ -211,7 +219,7 @@ int runList(store::Store& store, const std::string& name, const store::ProgramFo
     window.recordInto(history ? &*history : nullptr);
     if (!window.renewal())
         return kExitRefused;
-    return finished(false, window, dryRun, out);
+    return finished(false, window, dryRun, history, out);
 }
 
 int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
@@ -244,7 +252,7 @@ int runBatch(store::Store& store, const std::string& name, const store::ProgramF
             break;
         }
     }
-    return finished(refused, window, dryRun, out);
+    return finished(refused, window, dryRun, history, out);
 }
 
 /// `text` as a whole number of 1 or more.

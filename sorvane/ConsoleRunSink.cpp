@@ -73,6 +73,12 @@ void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
             break;
         }
         case FileProblem::Kind::HistoryNotKept:
+            if (problem.roomNeeded > 0) {
+                err_ << "the run stopped before " << path << ": the history folder "
+                     << escapedForTerminal(problem.scratch) << " needs at least " << problem.roomNeeded
+                     << " more bytes to keep its old content (" << cause << "); no page after it was changed\n";
+                break;
+            }
             err_ << "not updated, " << path << ": cannot keep its old content in the history folder "
                  << escapedForTerminal(problem.scratch) << ": " << cause << "\n";
             break;

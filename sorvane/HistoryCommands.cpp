@@ -45,7 +45,7 @@ int printHistory(const store::ProgramFolder& programFolder, std::ostream& out) {
         char line[64];
         std::snprintf(line, sizeof line, "%5llu  %s  %5zu  ", static_cast<unsigned long long>(run.number),
                       localTime(run.time).c_str(), run.pages.size());
-        out << line << described(run) << "\n";
+        out << line << described(run) << (run.interrupted ? " (interrupted)" : "") << "\n";
     }
     return out ? kExitDone : kExitUsage;
 }
@@ -73,11 +73,16 @@ int undoCommand(const store::ProgramFolder& programFolder, const store::ProgramF
         err << "not restored, changed since run " << outcome.undone << ": " << escapedForTerminal(path) << "\n";
     for (const store::FileError& failure : outcome.failed)
         err << "not restored, cannot put back " << escapedForTerminal(failure.path) << ": " << failure.cause() << "\n";
-    out << "restored " << outcome.restored.size() << " page" << (outcome.restored.size() == 1 ? "" : "s")
-        << " of run " << outcome.undone;
-    if (outcome.recordedAs)
-        out << " (this undo is run " << *outcome.recordedAs << ")";
-    out << "\n";
+    const char* pages = outcome.restored.size() == 1 ? " page" : " pages";
+    if (outcome.finished) {
+        out << "finished the interrupted undo run " << *outcome.finished << ": restored " << outcome.restored.size()
+            << " more" << pages << " of run " << outcome.undone << "\n";
+    } else {
+        out << "restored " << outcome.restored.size() << pages << " of run " << outcome.undone;
+        if (outcome.recordedAs)
+            out << " (this undo is run " << *outcome.recordedAs << ")";
+        out << "\n";
+    }
     return outcome.changedSince.empty() && outcome.failed.empty() ? kExitDone : kExitIncomplete;
 }
 

@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +77,15 @@ private:
     std::vector<FileIdentity> scratchFiles_;
     store::FolderOpener folders_;
 };
+
+/// What `earlierVisits` gives a page's first visit.
+inline constexpr std::size_t kFirstVisit = SIZE_MAX;
+
+/// For each of a run's pages, the place of the run's visit before it of the same page (the same
+/// name in the same folder, however the folder was reached), or kFirstVisit. Overlapping folder
+/// rows reach a page more than once, and each later visit must find what the earlier one made
+/// of it.
+std::vector<std::size_t> earlierVisits(const std::vector<std::string>& pages);
 
 /// Whether the page at `path` is to be replaced after `rewriteBlocks` gave `result`; what kept
 /// it from that, where something did, goes to `problem`.

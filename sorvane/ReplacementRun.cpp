@@ -8,6 +8,7 @@
 #include "store/InPlaceUpdate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -36,6 +37,11 @@ class ProblemsInOrder {
 public:
     void add(std::size_t page, FileProblem problem) { problems_.push_back({page, std::move(problem)}); }
 
+    /// Forgets the problems of `page` and of the pages after it: the run stopped before them.
+    void dropFrom(std::size_t page) {
+        std::erase_if(problems_, [page](const Numbered& numbered) { return numbered.page >= page; });
+    }
+
     std::vector<FileProblem> sorted() {
         std::stable_sort(problems_.begin(), problems_.end(),
                          [](const Numbered& a, const Numbered& b) { return a.page < b.page; });
@@ -55,7 +61,8 @@ private:
 
 /// Puts the pages that the reading threads rewrote in place, in their order: most through
 /// durable groups; those whose folder takes no new file, and the last page, through the copy
-/// scratch file.
+/// scratch file. Where the history has no room to keep a page's old content, the run stops
+/// before that page: the pages before it go in place, none after it.
 class PagePlacing {
 public:
     PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems, store::TemporaryNames& names,
@@ -66,7 +73,26 @@ public:
             replacements_.recordInto(*history_);
     }
 
+    /// A later visit of a page is read only once the visit before it is in place, so that it
+    /// rewrites what that visit made of the page, as a run on one thread would.
+    void placeLaterVisit(std::size_t page, std::size_t earlier) {
+        if (replacements_.holds(earlier))
+            addFailures(replacements_.finish());
+        if (!stopped())
+            place(page, reading_.read(pages_[page]));
+    }
+
     void place(std::size_t page, PageOutcome outcome) {
+        if (stopped()) {
+            drop(outcome);
+            return;
+        }
+        if (outcome.problem && outcome.problem->roomNeeded > 0) {
+            // The pages before this one still go in place, once the copies read ahead of it have
+            // given their room back.
+            stop(page, std::move(*outcome.problem));
+            return;
+        }
         if (outcome.problem)
             problems_.add(page, std::move(*outcome.problem));
         if (outcome.replacement) {
@@ -77,22 +103,42 @@ public:
         if (outcome.inPlace) {
             // Pages are put in place in their order, so the group before this page goes first.
             addFailures(replacements_.finish());
-            rewriteThroughScratch(page, *outcome.inPlace, Placement::InPlace);
+            if (!stopped())
+                rewriteThroughScratch(page, *outcome.inPlace, Placement::InPlace);
         }
     }
+
+    /// Takes back what was made ready for a page that the run does not get to: the copy of its
+    /// old content (its new content goes with its replacement).
+    void drop(const PageOutcome& outcome) {
+        if (history_ && outcome.replacement && !outcome.kept.empty())
+            history_->discard(outcome.kept);
+    }
+
+    /// Set once the run stops for want of room in the history; the reading threads look at it.
+    bool stopped() const { return stopped_.load(); }
 
     /// The last page goes through the copy scratch file, which afterwards holds its rewritten copy
     /// whether or not it needed a change.
     void placeLast(std::size_t page, const std::string& path) {
         addFailures(replacements_.finish());
+        if (stopped())
+            return;
         std::optional<FileProblem> problem;
         if (auto opened = reading_.open(path, problem))
             rewriteThroughScratch(page, *opened, Placement::Replaced);
         if (problem)
-            problems_.add(page, std::move(*problem));
+            report(page, std::move(*problem));
     }
 
-    void finish() { addFailures(replacements_.finish()); }
+    void finish() {
+        addFailures(replacements_.finish());
+        if (stoppedAt_) {
+            // Only the page the run stopped at is named: it got to none after it.
+            problems_.dropFrom(*stoppedAt_);
+            problems_.add(*stoppedAt_, std::move(*stopProblem_));
+        }
+    }
 
     std::vector<std::string>& inPlace() { return inPlace_; }
 
@@ -128,7 +174,7 @@ private:
             if (!toBeReplaced(pinned.path, result, reader.error(), problem) ||
                 !keptInHistory(opened, copy, placement, problem)) {
                 if (problem)
-                    problems_.add(page, std::move(*problem));
+                    report(page, std::move(*problem));
                 return;
             }
             std::optional<store::FileError> failure;
@@ -166,9 +212,33 @@ private:
         int error = history_->writeRecords();
         if (error == 0 && syncfs(history_->fileSystemFd()) != 0)
             error = errno;
-        if (error != 0)
+        if (error != 0) {
             problem.emplace(FileProblem::Kind::HistoryNotKept, opened.pinned.path, error, history_->folder());
+            if (store::HistoryRecorder::lacksRoom(error))
+                problem->roomNeeded = history_->roomFor(history_->unwrittenRecordBytes());
+        }
         return error == 0;
+    }
+
+    void report(std::size_t page, FileProblem problem) {
+        if (problem.roomNeeded > 0)
+            stop(page, std::move(problem));
+        else
+            problems_.add(page, std::move(problem));
+    }
+
+    /// Stops the run before `page`, whose old content the history has no room for; a stop at an
+    /// earlier page (the first of a group whose records did not fit) wins.
+    void stop(std::size_t page, FileProblem problem) {
+        if (stoppedAt_ && *stoppedAt_ <= page)
+            return;
+        stoppedAt_ = page;
+        // The history folder is named rather than this run's, which goes when it changed nothing.
+        const std::string& run = history_->folder();
+        problem.scratch = run.substr(0, run.rfind('/'));
+        stopProblem_.emplace(std::move(problem));
+        stopped_.store(true);
+        history_->stopForRoom();
     }
 
     void scratchUnwritable(std::size_t page, const std::string& path, int error) {
@@ -180,7 +250,13 @@ private:
             const std::string& path = pages_[failure.tag];
             if (failure.renamed)
                 problems_.add(failure.tag, {FileProblem::Kind::NotSurelyOnDisk, path, failure.error.error});
-            else if (failure.error.path != path)
+            else if (history_ && failure.error.path == history_->folder()) {
+                // Its record was not written (nor is its old content kept any longer): it was left.
+                FileProblem problem{FileProblem::Kind::HistoryNotKept, path, failure.error.error, history_->folder()};
+                if (store::HistoryRecorder::lacksRoom(failure.error.error))
+                    problem.roomNeeded = history_->roomFor(history_->unwrittenRecordBytes());
+                report(failure.tag, std::move(problem));
+            } else if (failure.error.path != path)
                 problems_.add(failure.tag,
                               {FileProblem::Kind::HistoryNotKept, path, failure.error.error, failure.error.path});
             else
@@ -196,6 +272,9 @@ private:
     store::HistoryRecorder* history_;
     store::DurableReplacements replacements_;
     std::vector<std::string> inPlace_;
+    std::atomic<bool> stopped_ = false;
+    std::optional<std::size_t> stoppedAt_;
+    std::optional<FileProblem> stopProblem_;
 };
 
 } // namespace
@@ -205,6 +284,9 @@ ReplacementRun::ReplacementRun(store::Store& store, const store::ProgramFolder& 
     : store_(store), programFolder_(programFolder), sink_(sink), history_(history), temporaryNames_(programFolder) {}
 
 bool ReplacementRun::renewal(const ListSettings& settings) {
+    // A run of a batch whose history ran out of room for an earlier list changes nothing more.
+    if (history_ && history_->stoppedForRoom())
+        return true;
     store_.Execute("DELETE FROM データ ;");
     std::optional<ListBlocks> blocks = ListBlocks::of(settings, sink_);
     if (!blocks)
@@ -233,14 +315,14 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     sink_.progressRange(0, static_cast<int>(pages.size()));
 
     ProblemsInOrder problems;
-    for (FileProblem& problem : folderProblems)
-        problems.add(0, std::move(problem));
     PageReading mainReading(*blocks, programFolder_, temporaryNames_, history_);
     PagePlacing placing(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_, pages, history_);
     const std::size_t last = pages.size() - 1;
+    const std::vector<std::size_t> earlier = earlierVisits(pages);
+    auto laterVisit = [&earlier](std::size_t page) { return earlier[page] != kFirstVisit; };
     {
         // Reading threads take the pages in turn (page i goes to thread i mod n) while this one
-        // puts them in place in their order and reports.
+        // puts them in place in their order and reports. It reads a page's later visits itself.
         const std::size_t readers = readingThreads();
         std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>> outcomes;
         for (std::size_t i = 0; i < readers; ++i)
@@ -258,19 +340,28 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             reading.emplace_back([&, first] {
                 BoundedQueue<PageOutcome>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_);
-                for (std::size_t page = first; page < last; page += readers) {
-                    if (!queue.push(reader.read(pages[page])))
+                for (std::size_t page = first; page < last && !placing.stopped(); page += readers) {
+                    if (!laterVisit(page) && !queue.push(reader.read(pages[page])))
                         break;
                 }
                 queue.finish();
             });
         }
-        for (std::size_t page = 0; page < last; ++page) {
-            std::optional<PageOutcome> outcome = outcomes[page % readers]->pop();
-            if (!outcome)
-                break;
-            placing.place(page, std::move(*outcome));
+        for (std::size_t page = 0; page < last && !placing.stopped(); ++page) {
+            if (laterVisit(page)) {
+                placing.placeLaterVisit(page, earlier[page]);
+            } else {
+                std::optional<PageOutcome> outcome = outcomes[page % readers]->pop();
+                if (!outcome)
+                    break;
+                placing.place(page, std::move(*outcome));
+            }
             sink_.progressValue(static_cast<int>(page + 1));
+        }
+        // After a stop, the pages read ahead of it are taken back; the reading threads read no more.
+        for (auto& queue : outcomes) {
+            while (std::optional<PageOutcome> outcome = queue->pop())
+                placing.drop(*outcome);
         }
     }
     placing.placeLast(last, pages[last]);
@@ -279,7 +370,9 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
 
     if (!placing.inPlace().empty())
         sink_.updatedInPlace(placing.inPlace(), programFolder_.file(kCopyScratch));
-    std::vector<FileProblem> sorted = problems.sorted();
+    std::vector<FileProblem> sorted = std::move(folderProblems);
+    for (FileProblem& problem : problems.sorted())
+        sorted.push_back(std::move(problem));
     if (!sorted.empty())
         sink_.problems(sorted);
     return true;

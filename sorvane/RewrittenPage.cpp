@@ -5,6 +5,8 @@
 #include "store/TextLines.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,17 @@
 namespace sorvane {
 
 namespace {
+
+/// Memory the system keeps as a file: a page is rewritten into it as a run writes it, and no
+/// disk or folder sees it.
+std::optional<store::LineWriter> memoryFile(const std::string& path, std::optional<FileProblem>& problem) {
+    const int memory = memfd_create("rewritten page", MFD_CLOEXEC);
+    if (memory < 0) {
+        problem.emplace(FileProblem::Kind::FileUnreadable, path, errno);
+        return std::nullopt;
+    }
+    return store::LineWriter(store::FileHandle(memory), path);
+}
 
 /// The blocks in a page as a run rewrote it, which holds each one as its start line, the
 /// content lines and its end line.
@@ -54,14 +67,10 @@ std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const ListBlock
     if (!plan)
         return std::nullopt;
     const Blocks& blocks = *plan->blocks;
-    // Memory the system keeps as a file: the rewrite is written as a run writes it, and no
-    // disk or folder sees it.
-    const int memory = memfd_create("rewritten page", MFD_CLOEXEC);
-    if (memory < 0) {
-        problem.emplace(FileProblem::Kind::FileUnreadable, path, errno);
+    auto memory = memoryFile(path, problem);
+    if (!memory)
         return std::nullopt;
-    }
-    store::LineWriter writer(store::FileHandle(memory), path);
+    store::LineWriter& writer = *memory;
     const BlockRewriteResult result = rewriteBlocks(reader, blocks, writer, plan->byteOrderMark);
     if (auto failure = writer.flush()) {
         problem.emplace(FileProblem::Kind::FileUnreadable, path, failure->error);
@@ -81,6 +90,39 @@ std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const ListBlock
     const std::size_t count = blocksIn(afterBytes.bytes(), reader.lineEnd(), blocks, plan->byteOrderMark);
     return RewrittenPage(path, std::move(std::get<store::FileBytes>(before)), std::move(writer), std::move(afterBytes),
                          reader.lineEnd(), count, *plan->codec, std::move(plan->encodingName));
+}
+
+bool RewrittenPage::rewriteAgain(const ListBlocks& list, std::optional<FileProblem>& problem) {
+    // The page as the earlier visit left it, read from its start: that memory is written no more.
+    store::FileHandle earlier(::dup(afterFile_.fd()));
+    struct stat status {};
+    if (!earlier.isOpen() || lseek(earlier.fd(), 0, SEEK_SET) != 0 || fstat(earlier.fd(), &status) != 0) {
+        problem.emplace(FileProblem::Kind::FileUnreadable, path_, errno);
+        return false;
+    }
+    store::LineReader reader = store::LineReader::adopt(std::move(earlier), path_, status);
+    auto plan = planPage(reader, list, problem);
+    if (!plan)
+        return false;
+    auto memory = memoryFile(path_, problem);
+    if (!memory)
+        return false;
+    const BlockRewriteResult result = rewriteBlocks(reader, *plan->blocks, *memory, plan->byteOrderMark);
+    if (auto failure = memory->flush()) {
+        problem.emplace(FileProblem::Kind::FileUnreadable, path_, failure->error);
+        return false;
+    }
+    if (!toBeReplaced(path_, result, reader.error(), problem))
+        return false;
+    auto after = store::FileBytes::of(memory->fd(), path_);
+    if (auto* failed = std::get_if<store::FileError>(&after)) {
+        problem.emplace(FileProblem::Kind::FileUnreadable, path_, failed->error);
+        return false;
+    }
+    blocks_ = blocksIn(std::get<store::FileBytes>(after).bytes(), reader.lineEnd(), *plan->blocks, plan->byteOrderMark);
+    after_.emplace(std::move(std::get<store::FileBytes>(after)));
+    afterFile_ = std::move(*memory);
+    return true;
 }
 
 } // namespace sorvane

@@ -22,9 +22,14 @@ public:
     static std::optional<RewrittenPage> of(OpenedPage& page, const ListBlocks& blocks,
                                            std::optional<FileProblem>& problem);
 
+    /// Rewrites the page as a run's next visit of it would find it, rewritten already: a page
+    /// that overlapping folder rows reach twice is rewritten twice. False when that visit would
+    /// leave it as it is (`problem` then says why where a run would name it).
+    bool rewriteAgain(const ListBlocks& blocks, std::optional<FileProblem>& problem);
+
     const std::string& path() const { return path_; }
     std::string_view before() const { return before_.bytes(); }
-    std::string_view after() const { return after_.bytes(); }
+    std::string_view after() const { return after_->bytes(); }
     /// How the page's lines end: the same after as before (see store::textLines).
     store::LineEnd lineEnd() const { return lineEnd_; }
     /// How many blocks would be replaced.
@@ -41,7 +46,7 @@ private:
     std::string path_;
     store::FileBytes before_;
     store::LineWriter afterFile_; ///< keeps the memory that `after_` shows
-    store::FileBytes after_;
+    std::optional<store::FileBytes> after_;
     store::LineEnd lineEnd_;
     std::size_t blocks_;
     const store::TextCodec* codec_;

@@ -65,7 +65,8 @@ void RunHistoryModel::refresh() {
 std::vector<RunRow> RunHistoryModel::rows() const {
     std::vector<RunRow> rows;
     for (const store::HistoryRun& run : runs_)
-        rows.push_back({std::to_string(run.number), localTime(run.time), kindInJapanese(run.kind), nameShown(run),
+        rows.push_back({std::to_string(run.number), localTime(run.time),
+                        kindInJapanese(run.kind) + (run.interrupted ? "（中断）" : ""), nameShown(run),
                         std::to_string(run.pages.size())});
     return rows;
 }

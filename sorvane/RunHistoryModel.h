@@ -17,7 +17,7 @@ namespace sorvane {
 struct RunRow {
     std::string number;
     std::string time; ///< local time
-    std::string kind; ///< 更新, 一括更新 or 元に戻す
+    std::string kind; ///< 更新, 一括更新 or 元に戻す, with （中断） after it for a run that was interrupted
     std::string name;
     std::string pageCount;
 };

@@ -4,8 +4,8 @@
 #include "RunPreparation.h"
 
 #include <cerrno>
+#include <map>
 #include <new>
-#include <set>
 #include <utility>
 
 namespace sorvane {
@@ -49,24 +49,46 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
 
     // A look keeps no history: it replaces nothing.
     PageReading reading(*blocks, programFolder_, temporaryNames_, nullptr);
-    std::set<std::pair<dev_t, ino_t>> seen;
+    // A page that the run reaches more than once is shown once, at its first visit, as all its
+    // visits leave it: each later visit of the run rewrites what the one before it wrote. A page
+    // is named once for what kept it from changing, however often the run reaches it.
+    const std::vector<std::size_t> earlier = earlierVisits(pages);
+    std::vector<std::vector<std::size_t>> laterVisits(pages.size());
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        if (earlier[page] != kFirstVisit) {
+            std::size_t first = earlier[page];
+            while (earlier[first] != kFirstVisit)
+                first = earlier[first];
+            laterVisits[first].push_back(page);
+        }
+    }
+    std::map<std::size_t, FileProblem> laterProblems;
     for (std::size_t page = 0; page < pages.size(); ++page) {
         std::optional<FileProblem> problem;
-        try {
-            if (auto opened = reading.open(pages[page], problem)) {
-                const auto& status = opened->pinned.status;
-                // A page collected twice is shown once: the second pass of a run finds it rewritten.
-                if (seen.insert({status.st_dev, status.st_ino}).second) {
+        if (earlier[page] != kFirstVisit) {
+            if (auto found = laterProblems.find(page); found != laterProblems.end())
+                problem.emplace(std::move(found->second));
+        } else {
+            try {
+                if (auto opened = reading.open(pages[page], problem)) {
                     if (auto rewritten = RewrittenPage::of(*opened, *blocks, problem)) {
+                        for (std::size_t later : laterVisits[page]) {
+                            std::optional<FileProblem> again;
+                            if (!rewritten->rewriteAgain(*blocks, again)) {
+                                if (again)
+                                    laterProblems.emplace(later, std::move(*again));
+                                break;
+                            }
+                        }
                         ++summary_.changedPages;
                         ++summary_.changedPagesByEncoding[rewritten->encodingName()];
                         summary_.blocks += rewritten->blocks();
                         changed(*rewritten);
                     }
                 }
+            } catch (const std::bad_alloc&) {
+                problem.emplace(FileProblem::Kind::FileUnreadable, pages[page], ENOMEM);
             }
-        } catch (const std::bad_alloc&) {
-            problem.emplace(FileProblem::Kind::FileUnreadable, pages[page], ENOMEM);
         }
         if (problem) {
             if (problem->kind == FileProblem::Kind::Unterminated) {

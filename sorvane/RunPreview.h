@@ -35,8 +35,9 @@ public:
     RunPreview(store::Store& store, const store::ProgramFolder& programFolder, RunSink& sink);
 
     /// Gives each page that a run of `settings` would change to `changed`, in the run's order, a
-    /// page collected twice once; tells the sink the progress and, at the end, the pages and
-    /// folders that a run could not handle. False when a run would refuse (the sink was told).
+    /// page collected twice once, as both visits of the run leave it; tells the sink the progress
+    /// and, at the end, the pages and folders that a run could not handle. False when a run would
+    /// refuse (the sink was told).
     bool look(const ListSettings& settings, const std::function<void(const RewrittenPage&)>& changed);
 
     const PreviewSummary& summary() const { return summary_; }

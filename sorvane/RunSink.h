@@ -2,6 +2,7 @@
 
 #include "ContentFile.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct FileProblem {
     std::string encoding;   ///< the page's encoding, by its name (the encoding kinds)
     char32_t character = 0; ///< EncodingCannotHold
     bool inCodes = false;   ///< EncodingCannotHold: the character is one of the codes', not the content's
+    /// HistoryNotKept for want of room: the run stopped before this page, changing none after it,
+    /// and the history folder needs at least this many bytes more to go on.
+    std::uint64_t roomNeeded = 0;
 };
 
 /// Where a run sends what a person should see: its messages, its progress, and at the end the

@@ -63,6 +63,10 @@ QString problemReason(const FileProblem& problem) {
         return QStringLiteral("作業ファイル %1 に書き込めません（%2）")
             .arg(shownPath(problem.scratch), cause(problem.error));
     case FileProblem::Kind::HistoryNotKept:
+        if (problem.roomNeeded > 0)
+            return QStringLiteral("履歴フォルダ %1 の空きが足りないため、このファイルの手前で更新を止めました"
+                                  "（あと %2 バイト以上必要です）。これ以降のファイルは更新していません")
+                .arg(shownPath(problem.scratch), QString::number(problem.roomNeeded));
         return QStringLiteral("元の内容を履歴フォルダ %1 に保存できません（%2）")
             .arg(shownPath(problem.scratch), cause(problem.error));
     case FileProblem::Kind::EncodingNotWritten:

@@ -1,5 +1,6 @@
 #include "DurableReplacements.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <unistd.h>
@@ -38,6 +39,10 @@ std::vector<DurableReplacements::Failure> DurableReplacements::finish() {
     for (dev_t device : devices)
         sync(device, failures);
     return failures;
+}
+
+bool DurableReplacements::holds(std::size_t tag) const {
+    return std::any_of(waiting_.begin(), waiting_.end(), [tag](const Waiting& waiting) { return waiting.tag == tag; });
 }
 
 void DurableReplacements::putGroupInPlace(std::vector<Failure>& failures) {

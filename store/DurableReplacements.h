@@ -42,6 +42,9 @@ public:
     /// Puts every waiting replacement in place and makes every rename durable.
     std::vector<Failure> finish();
 
+    /// Whether the replacement added with `tag` is still waiting to be put in place.
+    bool holds(std::size_t tag) const;
+
 private:
     struct Waiting {
         std::size_t tag;

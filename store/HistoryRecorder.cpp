@@ -4,15 +4,23 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 #include <filesystem>
 
 namespace store {
 
 namespace {
+
+/// The room held for the records still to come, ahead of the end of the pages file: old contents
+/// are copied ahead of their pages being replaced, and the copies of pages a run will not get to
+/// must not leave the records of those it did get to without room.
+constexpr off_t kRecordRoomAhead = 64 * 1024;
 
 int makeFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
@@ -27,17 +35,51 @@ int copyContent(int from, int to) {
     return writeError != 0 ? writeError : readError;
 }
 
-struct OpenedRun {
-    FileHandle folderFd;
-    FileHandle pages;
-    dev_t device;
-};
+/// Writes `offset` into the unfinished mark, always the same number of bytes, so that the mark
+/// takes no more room once made.
+int markUnfinishedFrom(int mark, std::uint64_t offset) {
+    std::string text = std::to_string(offset);
+    text.insert(0, 20 - std::min<std::size_t>(20, text.size()), ' ');
+    return pwrite(mark, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) ? 0 : errno;
+}
 
-/// Writes the header of the run in `folder` and opens its pages file.
-std::variant<OpenedRun, FileError> openRun(const std::string& folder, std::string_view kind, const std::string& name) {
+/// Marks the run in the folder open as `folder` as going on, its records from `offset` on not
+/// yet sure to have their pages replaced.
+std::variant<FileHandle, FileError> markUnfinished(int folder, const std::string& path, std::uint64_t offset) {
+    const std::string name(kRunUnfinishedFile);
+    FileHandle mark(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!mark.isOpen())
+        return FileError{path + "/" + name, errno};
+    if (int error = markUnfinishedFrom(mark.fd(), offset))
+        return FileError{path + "/" + name, error};
+    return mark;
+}
+
+/// The highest number that names a kept content in the run folder `folder`.
+std::uint64_t highestKept(const std::string& folder) {
+    std::uint64_t highest = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        std::uint64_t number = 0;
+        auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+        if (error == std::errc() && end == name.data() + name.size())
+            highest = std::max(highest, number);
+    }
+    return highest;
+}
+
+} // namespace
+
+std::variant<HistoryRecorder::OpenedRun, FileError>
+HistoryRecorder::openRun(const std::string& folder, std::string_view kind, const std::string& name) {
     FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.isOpen())
         return FileError{folder, errno};
+    // Made first: a run killed at any moment from now on is known as one that did not end.
+    auto mark = markUnfinished(folderFd.fd(), folder, 0);
+    if (auto* error = std::get_if<FileError>(&mark))
+        return *error;
     const std::string header = std::to_string(std::time(nullptr)) + "\n" + std::string(kind) + "\n" + name;
     FileHandle headerFile(
         ::openat(folderFd.fd(), std::string(kRunHeaderFile).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -52,10 +94,8 @@ std::variant<OpenedRun, FileError> openRun(const std::string& folder, std::strin
     struct stat status {};
     if (fstat(pages.fd(), &status) != 0)
         return FileError{folder, errno};
-    return OpenedRun{std::move(folderFd), std::move(pages), status.st_dev};
+    return OpenedRun{std::move(folderFd), std::move(pages), std::move(std::get<FileHandle>(mark)), status.st_dev};
 }
-
-} // namespace
 
 std::variant<HistoryRecorder, FileError> HistoryRecorder::start(const ProgramFolder& programFolder,
                                                                 std::string_view kind, const std::string& name,
@@ -63,10 +103,11 @@ std::variant<HistoryRecorder, FileError> HistoryRecorder::start(const ProgramFol
     RunHistory history(programFolder);
     if (int error = makeFolder(history.path()))
         return FileError{history.path(), error};
+    history.settleInterrupted();
     // A run killed before it replaced any page left an empty record: nothing to take back.
     history.removeEmptyRuns();
     history.prune(keep > 0 ? keep - 1 : 0);
-    std::uint64_t number = history.newest().value_or(0) + 1;
+    const std::uint64_t number = history.nextNumber();
     std::string folder = history.folderOf(number);
     if (mkdir(folder.c_str(), 0700) != 0)
         return FileError{folder, errno};
@@ -76,19 +117,54 @@ std::variant<HistoryRecorder, FileError> HistoryRecorder::start(const ProgramFol
         std::filesystem::remove_all(folder, ignored); // a run that could not start leaves nothing
         return *error;
     }
-    auto& [folderFd, pages, device] = std::get<OpenedRun>(opened);
-    return HistoryRecorder(number, std::move(folder), std::move(folderFd), std::move(pages), device);
+    return HistoryRecorder(number, std::move(folder), std::move(std::get<OpenedRun>(opened)), 0, 0, 0);
 }
 
-HistoryRecorder::HistoryRecorder(std::uint64_t number, std::string folder, FileHandle folderFd, FileHandle pages,
-                                 dev_t device)
-    : number_(number), folder_(std::move(folder)), folderFd_(std::move(folderFd)), pages_(std::move(pages)),
-      device_(device) {}
+std::variant<HistoryRecorder, FileError> HistoryRecorder::resume(const ProgramFolder& programFolder,
+                                                                 std::uint64_t number) {
+    RunHistory history(programFolder);
+    history.settleInterrupted();
+    auto run = history.run(number);
+    std::string folder = history.folderOf(number);
+    if (!run)
+        return FileError{folder, ENOENT};
+    FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen())
+        return FileError{folder, errno};
+    const std::string pagesPath = folder + "/" + std::string(kRunPagesFile);
+    FileHandle pages(::openat(folderFd.fd(), std::string(kRunPagesFile).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    struct stat status {};
+    if (!pages.isOpen() || fstat(pages.fd(), &status) != 0)
+        return FileError{pagesPath, errno};
+    const auto written = static_cast<std::uint64_t>(status.st_size);
+    auto mark = markUnfinished(folderFd.fd(), folder, written);
+    if (auto* error = std::get_if<FileError>(&mark))
+        return *error;
+    unlinkat(folderFd.fd(), std::string(kRunInterruptedFile).c_str(), 0);
+    OpenedRun opened{std::move(folderFd), std::move(pages), std::move(std::get<FileHandle>(mark)), status.st_dev};
+    return HistoryRecorder(number, std::move(folder), std::move(opened), written, run->pages.size(),
+                           highestKept(history.folderOf(number)));
+}
+
+HistoryRecorder::HistoryRecorder(std::uint64_t number, std::string folder, OpenedRun opened, std::uint64_t written,
+                                 std::uint64_t recorded, std::uint64_t kept)
+    : number_(number), folder_(std::move(folder)), folderFd_(std::move(opened.folderFd)),
+      pages_(std::move(opened.pages)), unfinished_(std::move(opened.unfinished)), device_(opened.device),
+      written_(written), kept_(kept), recorded_(recorded) {
+    holdRecordRoom();
+}
+
+void HistoryRecorder::holdRecordRoom() {
+    // Where the file system cannot hold room so, records take their chance.
+    fallocate(pages_.fd(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_), kRecordRoomAhead);
+}
 
 HistoryRecorder::HistoryRecorder(HistoryRecorder&& other) noexcept
     : number_(other.number_), folder_(std::move(other.folder_)), folderFd_(std::move(other.folderFd_)),
-      pages_(std::move(other.pages_)), device_(other.device_), pending_(std::move(other.pending_)),
-      kept_(other.kept_.load()), recorded_(other.recorded_), finished_(other.finished_) {
+      pages_(std::move(other.pages_)), unfinished_(std::move(other.unfinished_)), device_(other.device_),
+      pending_(std::move(other.pending_)), pendingKept_(std::move(other.pendingKept_)), written_(other.written_),
+      unwritten_(other.unwritten_), kept_(other.kept_.load()), recorded_(other.recorded_),
+      stoppedForRoom_(other.stoppedForRoom_), finished_(other.finished_) {
     other.finished_ = true;
 }
 
@@ -126,16 +202,43 @@ std::variant<std::string, FileError> HistoryRecorder::keepOld(const PinnedFile& 
 }
 
 void HistoryRecorder::record(const std::string& path, const std::string& kept, const ContentFingerprint& newContent) {
-    pending_ += kept + " " + newContent.text() + " " + std::to_string(path.size()) + " " + path + "\n";
-    ++recorded_;
+    pending_ += historyRecord({path, kept, newContent});
+    pendingKept_.push_back(kept);
 }
 
 int HistoryRecorder::writeRecords() {
     if (pending_.empty())
         return 0;
+    // These records are written before their pages are replaced: a kill from now on may leave
+    // some of their pages as they were. The mark takes no new room.
+    markUnfinishedFrom(unfinished_.fd(), written_);
     int error = writeAll(pages_.fd(), pending_);
+    if (error == 0) {
+        written_ += pending_.size();
+        recorded_ += pendingKept_.size();
+        holdRecordRoom();
+    } else {
+        // The records that did fit name pages that will not be replaced: they go too (cutting
+        // a file shorter takes no room), and so do the old contents kept for those pages.
+        unwritten_ = pending_.size();
+        [[maybe_unused]] int cut = ftruncate(pages_.fd(), static_cast<off_t>(written_));
+        for (const std::string& kept : pendingKept_)
+            discard(kept);
+    }
     pending_.clear();
+    pendingKept_.clear();
     return error;
+}
+
+void HistoryRecorder::discard(const std::string& kept) {
+    unlinkat(folderFd_.fd(), kept.c_str(), 0);
+}
+
+std::uint64_t HistoryRecorder::roomFor(std::uint64_t bytes) const {
+    struct statvfs fileSystem {};
+    const std::uint64_t block =
+        fstatvfs(pages_.fd(), &fileSystem) == 0 && fileSystem.f_frsize > 0 ? fileSystem.f_frsize : 4096;
+    return std::max<std::uint64_t>(1, (bytes + block - 1) / block) * block;
 }
 
 void HistoryRecorder::finish() {
@@ -143,10 +246,15 @@ void HistoryRecorder::finish() {
         return;
     finished_ = true;
     writeRecords();
+    // The room held for more records is given back.
+    fallocate(pages_.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_), kRecordRoomAhead);
     if (recorded_ == 0) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
+        return;
     }
+    unlinkat(folderFd_.fd(), std::string(kRunUnfinishedFile).c_str(), 0);
+    unlinkat(folderFd_.fd(), std::string(kRunInterruptedFile).c_str(), 0);
 }
 
 } // namespace store

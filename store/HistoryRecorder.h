@@ -10,10 +10,12 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace store {
 
@@ -29,6 +31,10 @@ public:
     /// runs so that `keep` remain with this one. The caller holds the program folder.
     static std::variant<HistoryRecorder, FileError> start(const ProgramFolder& programFolder, std::string_view kind,
                                                           const std::string& name, std::size_t keep);
+
+    /// Goes on recording run `number`, one that was killed: an undo finishing what it began.
+    /// Settles the history's interrupted runs first. The caller holds the program folder.
+    static std::variant<HistoryRecorder, FileError> resume(const ProgramFolder& programFolder, std::uint64_t number);
 
     HistoryRecorder(HistoryRecorder&&) noexcept;
     HistoryRecorder& operator=(HistoryRecorder&&) = delete;
@@ -50,27 +56,68 @@ public:
     /// Notes that `path`, whose old content is kept as `kept`, is about to get `newContent`.
     void record(const std::string& path, const std::string& kept, const ContentFingerprint& newContent);
 
-    /// Hands the records noted so far to the system; gives 0 or the error number.
+    /// Hands the records noted so far to the system; gives 0 or the error number. Records that
+    /// could not be written are dropped whole with the kept contents they name: none is left in
+    /// the history. Every page recorded by one call is replaced, or given up, before the next
+    /// call: the pages of a run that is killed are looked at from its last call's records on.
     int writeRecords();
+
+    /// Removes the kept content `kept` of a page that was not replaced after all.
+    void discard(const std::string& kept);
+
+    /// Whether a failure to keep or record with `error` was for want of room.
+    static bool lacksRoom(int error) { return error == ENOSPC || error == EDQUOT; }
+
+    /// The room that `bytes` more take in the history: whole blocks of its file system.
+    std::uint64_t roomFor(std::uint64_t bytes) const;
+
+    /// The bytes of the records that the last failed `writeRecords` could not write.
+    std::uint64_t unwrittenRecordBytes() const { return unwritten_; }
+
+    /// Notes that the run stopped because the history has no room for more; a run of a batch
+    /// recorded here changes no page after that.
+    void stopForRoom() { stoppedForRoom_ = true; }
+    bool stoppedForRoom() const { return stoppedForRoom_; }
+
+    /// How many records the history holds for this run so far.
+    std::uint64_t recordedPages() const { return recorded_; }
 
     /// A descriptor on the history's file system, for syncing it.
     int fileSystemFd() const { return pages_.fd(); }
     dev_t device() const { return device_; }
 
-    /// Ends the recording: a run that recorded no page leaves nothing in the history.
+    /// Ends the recording: a run that recorded no page leaves nothing in the history; any other
+    /// is marked as one that ended.
     void finish();
 
 private:
-    HistoryRecorder(std::uint64_t number, std::string folder, FileHandle folderFd, FileHandle pages, dev_t device);
+    struct OpenedRun {
+        FileHandle folderFd;
+        FileHandle pages;
+        FileHandle unfinished;
+        dev_t device;
+    };
+    /// Writes the header of a new run in `folder` and opens its pages file.
+    static std::variant<OpenedRun, FileError> openRun(const std::string& folder, std::string_view kind,
+                                                      const std::string& name);
+
+    HistoryRecorder(std::uint64_t number, std::string folder, OpenedRun opened, std::uint64_t written,
+                    std::uint64_t recorded, std::uint64_t kept);
+    void holdRecordRoom();
 
     std::uint64_t number_;
     std::string folder_;
     FileHandle folderFd_;
     FileHandle pages_;
+    FileHandle unfinished_; ///< the mark of a run going on
     dev_t device_;
     std::string pending_;
+    std::vector<std::string> pendingKept_; ///< the kept contents that the records noted name
+    std::uint64_t written_ = 0;            ///< the length of the pages file: whole records only
+    std::uint64_t unwritten_ = 0;
     std::atomic<std::uint64_t> kept_ = 0;
     std::uint64_t recorded_ = 0;
+    bool stoppedForRoom_ = false;
     bool finished_ = false;
 };
 

@@ -1,12 +1,19 @@
 #include "RunHistory.h"
 
+#include "FileHandle.h"
+#include "PinnedFile.h"
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace store {
@@ -28,11 +35,19 @@ std::optional<std::string> wholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-/// The records of a run's pages file: "<kept> <hash> <size> <path length> <path>\n" each. A record
-/// cut short by a kill is the last one and is left out.
-std::vector<HistoryPage> pagesIn(std::string_view text) {
-    std::vector<HistoryPage> pages;
+/// A record of a run's pages file, with where it begins in the file.
+struct Record {
+    std::size_t offset;
+    HistoryPage page;
+};
+
+/// The records of a run's pages file (see historyRecord). A record cut short by a kill is the last
+/// one and is left out.
+std::vector<Record> recordsIn(std::string_view whole) {
+    std::vector<Record> records;
+    std::string_view text = whole;
     while (!text.empty()) {
+        const std::size_t offset = whole.size() - text.size();
         auto field = [&text]() -> std::optional<std::string_view> {
             auto space = text.find(' ');
             if (space == std::string_view::npos)
@@ -49,13 +64,67 @@ std::vector<HistoryPage> pagesIn(std::string_view text) {
         auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), pathLength);
         if (!fingerprint || error != std::errc() || text.size() < pathLength + 1 || text[pathLength] != '\n')
             break;
-        pages.push_back({std::string(text.substr(0, pathLength)), std::string(*kept), *fingerprint});
+        records.push_back({offset, {std::string(text.substr(0, pathLength)), std::string(*kept), *fingerprint}});
         text.remove_prefix(pathLength + 1);
+    }
+    return records;
+}
+
+/// Where the records begin that a run still going on, or killed, may not have got to: the
+/// offset its unfinished mark holds. Nothing for a run that ended.
+std::optional<std::size_t> unfinishedFrom(const std::string& folder) {
+    auto mark = wholeFile(folder + "/" + std::string(kRunUnfinishedFile));
+    if (!mark)
+        return std::nullopt;
+    std::size_t offset = 0;
+    const char* begin = mark->data();
+    while (begin != mark->data() + mark->size() && *begin == ' ')
+        ++begin;
+    std::from_chars(begin, mark->data() + mark->size(), offset); // an empty mark: every record is looked at
+    return offset;
+}
+
+/// Whether the run whose folder is `folder` got to the page of `record`. Its records are written
+/// before their pages are replaced, so a kill can leave records of pages still as they were:
+/// those hold what the run kept of them. A page changed since either way counts as got to, for
+/// its undo to name it.
+bool gotTo(const std::string& folder, const HistoryPage& record, FolderOpener& folders) {
+    auto opened = openPinned(record.path, folders);
+    if (!std::holds_alternative<OpenedPinnedFile>(opened))
+        return true;
+    auto current = fingerprintOfFile(std::get<OpenedPinnedFile>(opened).file.fd());
+    if (!std::holds_alternative<ContentFingerprint>(current))
+        return true;
+    if (std::get<ContentFingerprint>(current) == record.newContent)
+        return true;
+    struct stat status {};
+    auto kept = openRegularFile(folder + "/" + record.kept, status);
+    if (!std::holds_alternative<FileHandle>(kept))
+        return true;
+    auto old = fingerprintOfFile(std::get<FileHandle>(kept).fd());
+    return !(std::holds_alternative<ContentFingerprint>(old) &&
+             std::get<ContentFingerprint>(old) == std::get<ContentFingerprint>(current));
+}
+
+/// The records of the run in `folder`, without those of an unfinished run that it did not get to.
+std::vector<HistoryPage> recordsGotTo(const std::string& folder, std::optional<std::size_t> unfinishedFrom) {
+    std::vector<HistoryPage> pages;
+    auto text = wholeFile(folder + "/" + std::string(kRunPagesFile));
+    if (!text)
+        return pages;
+    FolderOpener folders;
+    for (Record& record : recordsIn(*text)) {
+        if (!unfinishedFrom || record.offset < *unfinishedFrom || gotTo(folder, record.page, folders))
+            pages.push_back(std::move(record.page));
     }
     return pages;
 }
 
 } // namespace
+
+std::string historyRecord(const HistoryPage& page) {
+    return page.kept + " " + page.newContent.text() + " " + std::to_string(page.path.size()) + " " + page.path + "\n";
+}
 
 RunHistory::RunHistory(const ProgramFolder& programFolder) : path_(programFolder.file("history")) {}
 
@@ -99,8 +168,10 @@ std::optional<HistoryRun> RunHistory::run(std::uint64_t number) const {
     run.time = std::atoll(header->substr(0, first).c_str());
     run.kind = header->substr(first + 1, second - first - 1);
     run.name = header->substr(second + 1);
-    if (auto pages = wholeFile(folder + "/" + std::string(kRunPagesFile)))
-        run.pages = pagesIn(*pages);
+    const auto unfinished = unfinishedFrom(folder);
+    struct stat mark {};
+    run.interrupted = unfinished || lstat((folder + "/" + std::string(kRunInterruptedFile)).c_str(), &mark) == 0;
+    run.pages = recordsGotTo(folder, unfinished);
     return run;
 }
 
@@ -124,9 +195,74 @@ void RunHistory::removeEmptyRuns() const {
     }
 }
 
+void RunHistory::settleInterrupted() const {
+    for (std::uint64_t number : numbers()) {
+        const std::string folder = folderOf(number);
+        const auto unfinished = unfinishedFrom(folder);
+        if (!unfinished)
+            continue;
+        const std::vector<HistoryPage> pages = recordsGotTo(folder, unfinished);
+        const std::string pagesFile = folder + "/" + std::string(kRunPagesFile);
+        auto before = wholeFile(pagesFile);
+        std::string after;
+        for (const HistoryPage& page : pages)
+            after += historyRecord(page);
+        if (before && *before != after) {
+            // Replaced whole, so that a kill now leaves the records as they were or as settled.
+            const std::string settling = pagesFile + ".settled";
+            FileHandle file(::open(settling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            if (!file.isOpen() || writeAll(file.fd(), after) != 0 || fsync(file.fd()) != 0 || file.close() != 0 ||
+                rename(settling.c_str(), pagesFile.c_str()) != 0) {
+                unlink(settling.c_str());
+                continue; // left unsettled: its records are still looked at when read
+            }
+        }
+        // What the run kept for pages it did not get to goes with their records.
+        std::set<std::string> named = {std::string(kRunHeaderFile), std::string(kRunPagesFile),
+                                       std::string(kRunUnfinishedFile), std::string(kRunInterruptedFile)};
+        for (const HistoryPage& page : pages)
+            named.insert(page.kept);
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+            if (!named.contains(entry.path().filename().string()))
+                std::filesystem::remove(entry.path(), ignored);
+        }
+        FileHandle mark(
+            ::open((folder + "/" + std::string(kRunInterruptedFile)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        if (mark.isOpen())
+            unlink((folder + "/" + std::string(kRunUnfinishedFile)).c_str());
+    }
+}
+
+std::uint64_t RunHistory::highestRemembered() const {
+    auto text = wholeFile(path_ + "/" + std::string(kHighestRunFile));
+    std::uint64_t highest = 0;
+    if (text)
+        std::from_chars(text->data(), text->data() + text->size(), highest);
+    return highest;
+}
+
+bool RunHistory::remember(std::uint64_t highest) const {
+    if (highest <= highestRemembered())
+        return true;
+    // Replaced whole and on disk before any run goes, so that no crash can lose it.
+    const std::string file = path_ + "/" + std::string(kHighestRunFile);
+    const std::string writing = file + ".new";
+    FileHandle out(::open(writing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.isOpen() && writeAll(out.fd(), std::to_string(highest)) == 0 && fsync(out.fd()) == 0 && out.close() == 0 &&
+        rename(writing.c_str(), file.c_str()) == 0)
+        return true;
+    unlink(writing.c_str());
+    return false;
+}
+
+std::uint64_t RunHistory::nextNumber() const {
+    return std::max(newest().value_or(0), highestRemembered()) + 1;
+}
+
 void RunHistory::prune(std::size_t keep) const {
     auto all = numbers();
-    if (all.size() <= keep)
+    if (all.size() <= keep || !remember(all.back()))
         return;
     for (std::size_t i = 0; i < all.size() - keep; ++i) {
         std::error_code ignored;

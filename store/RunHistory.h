@@ -28,6 +28,9 @@ struct HistoryPage {
     ContentFingerprint newContent;
 };
 
+/// `page` as a line of a run's pages file: "<kept> <hash> <size> <path length> <path>\n".
+std::string historyRecord(const HistoryPage& page);
+
 /// One run as the history keeps it.
 struct HistoryRun {
     std::uint64_t number = 0;
@@ -35,6 +38,8 @@ struct HistoryRun {
     std::string kind;      ///< kRunOfList, kRunOfBatch, kRunOfUpdate or kRunOfUndo
     std::string name;      ///< the list or batch, Tekmiro's root folder, or the run undone
     std::vector<HistoryPage> pages;
+    /// Killed before it ended (or going on still): its pages are those it got to.
+    bool interrupted = false;
 };
 
 /// The history folder of a program folder: one folder per run, numbered upwards, holding the
@@ -51,22 +56,42 @@ public:
     std::optional<HistoryRun> run(std::uint64_t number) const;
     std::optional<std::uint64_t> newest() const;
 
+    /// The number for a new run: above every number a run of this history had, those pruned
+    /// since included, so that a number once shown never names another run.
+    std::uint64_t nextNumber() const;
+
     /// The folder of run `number`.
     std::string folderOf(std::uint64_t number) const;
 
-    /// Removes every run but the newest `keep`.
+    /// Removes every run but the newest `keep`; the highest number stays remembered. Where it
+    /// cannot be, nothing is removed.
     void prune(std::size_t keep) const;
 
     /// Removes the runs that recorded no page.
     void removeEmptyRuns() const;
 
+    /// Settles the runs that were killed: their records keep only the pages the run got to, the
+    /// old contents kept for the others go, and they stay marked as interrupted. The caller
+    /// holds the program folder.
+    void settleInterrupted() const;
+
 private:
     std::vector<std::uint64_t> numbers() const; ///< ascending
+    std::uint64_t highestRemembered() const;
+    bool remember(std::uint64_t highest) const;
     std::string path_;
 };
 
 /// The names of the files in a run's folder.
 inline constexpr std::string_view kRunHeaderFile = "run";
 inline constexpr std::string_view kRunPagesFile = "pages";
+/// There while the run goes on; it holds where in the pages file the records begin whose pages
+/// the run may not have got to yet (the last ones written).
+inline constexpr std::string_view kRunUnfinishedFile = "unfinished";
+/// There once a run that was killed has been settled.
+inline constexpr std::string_view kRunInterruptedFile = "interrupted";
+
+/// The file in the history folder that holds the highest number a run has had.
+inline constexpr std::string_view kHighestRunFile = "highest";
 
 } // namespace store

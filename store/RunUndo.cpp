@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <set>
 
@@ -82,16 +83,20 @@ private:
             return;
         }
         if (inPlace) {
+            // The records of the pages waiting in the group must not go out with this page's.
+            finishGroup();
             restoreInPlace(page, pinned, keptFd, std::get<std::string>(keptNow));
             return;
         }
         auto begun = FileReplacement::begin(pinned, keptFd, keptStatus, names_);
         if (auto* error = std::get_if<FileError>(&begun)) {
+            recorder_.discard(std::get<std::string>(keptNow));
             outcome_.failed.push_back(*error);
             return;
         }
         auto& replacement = std::get<FileReplacement>(begun);
         if (int error = replacement.writer().writeContentOf(keptFd)) {
+            recorder_.discard(std::get<std::string>(keptNow));
             outcome_.failed.push_back({folder_ + "/" + page.kept, error});
             return;
         }
@@ -104,6 +109,7 @@ private:
     void restoreInPlace(const HistoryPage& page, const PinnedFile& pinned, int keptFd, const std::string& keptNow) {
         auto old = fingerprintOfFile(keptFd);
         if (auto* error = std::get_if<int>(&old)) {
+            recorder_.discard(keptNow);
             outcome_.failed.push_back({folder_ + "/" + page.kept, *error});
             return;
         }
@@ -155,13 +161,57 @@ private:
 
 } // namespace
 
+namespace {
+
+/// Finishes undo `number` of run `undone`, which was interrupted: it goes on recording into
+/// the same run, so that it ends as one undo of that run.
+std::variant<UndoOutcome, UndoRefusal> finishUndo(const ProgramFolder& programFolder, std::uint64_t number,
+                                                  std::uint64_t undone, std::size_t keep) {
+    RunHistory history(programFolder);
+    std::optional<HistoryRun> run = history.run(undone);
+    if (!run)
+        return UndoRefusal{UndoRefusal::Reason::NoSuchRun, undone};
+    auto resumed = HistoryRecorder::resume(programFolder, number);
+    if (auto* error = std::get_if<FileError>(&resumed))
+        return UndoRefusal{UndoRefusal::Reason::HistoryUnwritable, number, *error};
+    auto& recorder = std::get<HistoryRecorder>(resumed);
+    UndoOutcome outcome;
+    outcome.undone = undone;
+    outcome.finished = number;
+    // The pages it put back before it was interrupted hold their old content again: passed over.
+    Undo(programFolder, *run, recorder, outcome).restoreAll();
+    if (recorder.recordedPages() > 0)
+        outcome.recordedAs = number;
+    recorder.finish();
+    history.prune(keep);
+    return outcome;
+}
+
+/// The run that the undo `run` took back.
+std::optional<std::uint64_t> undoneBy(const HistoryRun& run) {
+    std::uint64_t undone = 0;
+    auto [end, error] = std::from_chars(run.name.data(), run.name.data() + run.name.size(), undone);
+    if (run.kind != kRunOfUndo || error != std::errc() || end != run.name.data() + run.name.size() || undone == 0)
+        return std::nullopt;
+    return undone;
+}
+
+} // namespace
+
 std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolder, const ProgramFolderLock&,
                                                std::optional<std::uint64_t> number, std::size_t keep) {
     RunHistory history(programFolder);
-    if (!number)
+    // A run or undo that was killed keeps the records of the pages it got to, and only those.
+    history.settleInterrupted();
+    if (!number) {
         number = history.newest();
-    if (!number)
-        return UndoRefusal{UndoRefusal::Reason::NoRuns};
+        if (!number)
+            return UndoRefusal{UndoRefusal::Reason::NoRuns};
+        if (auto newest = history.run(*number); newest && newest->interrupted) {
+            if (auto undone = undoneBy(*newest))
+                return finishUndo(programFolder, *number, *undone, keep);
+        }
+    }
     std::optional<HistoryRun> run = history.run(*number);
     if (!run)
         return UndoRefusal{UndoRefusal::Reason::NoSuchRun, *number};

@@ -15,11 +15,14 @@ namespace store {
 
 /// What taking a run back came to.
 struct UndoOutcome {
-    std::uint64_t undone = 0;                    ///< the run taken back
-    std::optional<std::uint64_t> recordedAs;     ///< the run that records the undo, when it restored any page
-    std::vector<std::string> restored;           ///< pages given back their old content
-    std::vector<std::string> changedSince;       ///< pages changed (or removed) since the run: left alone
-    std::vector<FileError> failed;               ///< pages that could not be restored: left as they were
+    std::uint64_t undone = 0;                ///< the run taken back
+    std::optional<std::uint64_t> recordedAs; ///< the run that records the undo, when it restored any page
+    std::vector<std::string> restored;       ///< pages given back their old content
+    std::vector<std::string> changedSince;   ///< pages changed (or removed) since the run: left alone
+    std::vector<FileError> failed;           ///< pages that could not be restored: left as they were
+    /// An undo of `undone` that had been interrupted and that this one finished, recording into it
+    /// (then `recordedAs` too): `restored` holds the pages it put back now.
+    std::optional<std::uint64_t> finished;
 };
 
 /// Why nothing was taken back.
@@ -32,8 +35,9 @@ struct UndoRefusal {
 /// Puts back the old content of every page of run `run` (the newest when none) whose content is
 /// still what the run gave it, each page replaced as a whole and durably, with its old owner, mode
 /// and attributes; pages changed since are named and left. The undo is recorded as a run of its
-/// own (kind kRunOfUndo), so it can be taken back too; the history keeps `keep` runs. The caller
-/// holds the program folder.
+/// own (kind kRunOfUndo), so it can be taken back too; the history keeps `keep` runs. Without
+/// `run`, where the newest run is an undo that was interrupted, that undo is finished instead.
+/// The caller holds the program folder.
 std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolder, const ProgramFolderLock& held,
                                                std::optional<std::uint64_t> run, std::size_t keep);
 

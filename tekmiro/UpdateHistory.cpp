@@ -22,7 +22,7 @@ std::size_t UpdateHistory::keeping(std::size_t keep) const {
     // them, and the undo runs in between, beyond the limit until they have been taken back.
     if (updates_.empty())
         return keep;
-    const std::uint64_t added = store::RunHistory(programFolder_).newest().value_or(0) + 1;
+    const std::uint64_t added = store::RunHistory(programFolder_).nextNumber();
     const std::uint64_t oldest = updates_.front().run;
     return std::max<std::size_t>(keep, added >= oldest ? added - oldest + 1 : keep);
 }

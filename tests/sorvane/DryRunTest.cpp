@@ -39,10 +39,8 @@ protected:
     }
 
     void run(const sorvane::ListSettings& list) {
-        auto held = holdProgramFolder(program_folder_);
         RecordingRunSink sink;
-        sorvane::ReplacementRun run(store_, program_folder_, held, sink);
-        EXPECT_TRUE(run.renewal(list));
+        EXPECT_TRUE(runList(list, sink));
     }
 
     std::vector<std::string> workTable() {
@@ -215,13 +213,59 @@ TEST_F(DryRunTest, aPageOfVeryManyLinesShowsAsReplacedWholeAndStillIsTheRunsChan
     EXPECT_TRUE(claimed == readBytes(page));
 }
 
-TEST_F(DryRunTest, aPageCollectedTwiceIsShownOnce) {
-    tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
-    auto list = settings();
+/// Overlapping folder rows reach every page below "B/" twice and the others once; the content
+/// holds the end code as a line, so that the second visit of a page changes it again.
+class PagesReachedTwiceInADryRun : public DryRunTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PagesReachedTwiceInADryRun, areShownOnceEachAsTheRunThenLeavesThem) {
+    const int pages = GetParam();
+    for (int n = 0; n < pages; ++n)
+        tree_.write((n < (pages + 1) / 2 ? "B/" : "A/") + std::to_string(n % 9) + "/p" + std::to_string(n) + ".html",
+                    "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    auto list = settings("new\r\n<!-- end -->");
+    list.folderRows = {{tree_.path() + "/B/", "含む"}, {tree_.path() + "/", "含む"}};
+    std::map<std::string, std::string> shown;
+    std::size_t shownTimes = 0;
+    sorvane::RunPreview preview(store_, program_folder_, sink_);
+    ASSERT_TRUE(preview.look(list, [&](const sorvane::RewrittenPage& page) {
+        shown[page.path()] = std::string(page.after());
+        ++shownTimes;
+    }));
+    EXPECT_EQ(shownTimes, static_cast<std::size_t>(pages));
+    EXPECT_EQ(preview.summary().changedPages, static_cast<std::size_t>(pages));
+    EXPECT_EQ(sink_.problemReports, 0);
+
+    run(list);
+    const auto after = contentsBelow(tree_.path());
+    EXPECT_EQ(after.size(), shown.size());
+    for (const auto& [path, bytes] : after)
+        EXPECT_TRUE(shown.contains(path) && shown.at(path) == bytes) << path << "\n" << bytes;
+    const std::string twice = tree_.at("B/0/p0.html");
+    EXPECT_EQ(shown.at(twice), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n<!-- end -->\r\n<!-- end -->\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(TreeSizes, PagesReachedTwiceInADryRun, testing::Values(1, 50, 300, 2000));
+
+TEST_F(DryRunTest, aPageLeftAtEveryVisitIsNamedOnceAndOneLeftAtItsSecondVisitShowsItsFirst) {
+    const std::string unterminated = tree_.write("site/a.html", "<!-- start -->\r\nold\r\n");
+    // With the same start and end code and the code as the content, the first visit leaves three
+    // code lines, and the second finds the third opening a block without an end.
+    const std::string page = tree_.write("site/b.html", "<!-- start -->\r\nold\r\n<!-- start -->\r\n");
+    auto list = settings("<!-- start -->");
+    list.endCode = list.startCode;
     list.folderRows = {{tree_.path() + "/site/", "含まない"}, {tree_.path() + "/site/", "含む"}};
-    const std::string diff = look(list);
-    EXPECT_EQ(summary_.changedPages, 1U);
-    EXPECT_EQ(diff.find("+++"), diff.rfind("+++"));
+    std::map<std::string, std::string> shown;
+    sorvane::RunPreview preview(store_, program_folder_, sink_);
+    ASSERT_TRUE(preview.look(list, [&](const sorvane::RewrittenPage& p) { shown[p.path()] = std::string(p.after()); }));
+    ASSERT_EQ(sink_.reportedProblems.size(), 2U);
+    EXPECT_EQ(sink_.reportedProblems[0].path, unterminated);
+    EXPECT_EQ(sink_.reportedProblems[1].path, page);
+    EXPECT_EQ(sink_.reportedProblems[1].kind, sorvane::FileProblem::Kind::Unterminated);
+    EXPECT_EQ(preview.summary().unterminatedPages, 2U);
+    run(list);
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[page], "<!-- start -->\r\n<!-- start -->\r\n<!-- start -->\r\n");
+    EXPECT_EQ(readBytes(page), shown[page]);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "RecordingRunSink.h"
 #include "StoredList.h"
 
 #include "support/AsUser.h"
@@ -9,12 +10,17 @@
 #include "sorvane/ConsoleRunSink.h"
 #include "sorvane/ReplacementRun.h"
 
+#include "store/HistoryRecorder.h"
+#include "store/RunHistory.h"
+#include "store/RunUndo.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -355,5 +361,129 @@ TEST(DiskFull, aFullDiskUnderTheStoreStopsTheRunBeforeAnyPageAndKeepsTheStore) {
     EXPECT_EQ(readBytes(small->folder().at("data.mdb")), storeBytes);
     expectStoreIntact(programFolder, "list");
 }
+
+struct HistoryRoom {
+    const char* name;
+    std::size_t pageSize;
+    std::size_t oddPageSize; ///< small odd pages still fit once the even ones no longer do
+    int pages;
+    std::size_t roomForCopies; ///< beyond what the store and the scratch files take
+};
+
+void PrintTo(const HistoryRoom& room, std::ostream* os) {
+    *os << room.name;
+}
+
+/// The history, in a program folder on a small file system, runs out of room partway through a
+/// run (or at its first page) while the pages lie elsewhere, so that each old content takes a copy.
+class HistoryFull : public testing::TestWithParam<HistoryRoom> {};
+
+TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePagesItChanged) {
+    const HistoryRoom& room = GetParam();
+    auto small = SmallFileSystem::mount(2 * 1024 * 1024);
+    if (!small)
+        GTEST_SKIP() << "this machine does not allow mounting a small file system";
+    TempFolder tree;
+    store::ProgramFolder programFolder(small->folder().path());
+    store::initializeStore(programFolder);
+    auto opened = store::Store::open(programFolder);
+    auto& store = std::get<store::Store>(opened);
+    auto page = [](std::size_t size, const char* inner) {
+        return std::string(size, 'o') + "\r\n<!-- start -->\r\n" + inner + "\r\n<!-- end -->\r\n";
+    };
+    std::map<std::string, std::size_t> sizes;
+    for (int n = 0; n < room.pages; ++n) {
+        const std::size_t size = n % 2 == 0 ? room.pageSize : room.oddPageSize;
+        sizes[tree.write("d" + std::to_string(n % 3) + "/p" + std::to_string(n) + ".html", page(size, "old"))] = size;
+    }
+    // The store's work table and the scratch files take some of the room left.
+    const std::string filler =
+        small->folder().write("filler.bin", std::string(small->freeBytes() - 96 * 1024 - room.roomForCopies, 'x'));
+    sorvane::ListSettings list;
+    list.startCode = "<!-- start -->";
+    list.endCode = "<!-- end -->";
+    list.content = "new";
+    list.extension = "html";
+    list.folderRows = {{tree.path() + "/", "含む"}};
+
+    auto started = store::HistoryRecorder::start(programFolder, store::kRunOfList, "list", 20);
+    ASSERT_TRUE(std::holds_alternative<store::HistoryRecorder>(started));
+    auto& history = std::get<store::HistoryRecorder>(started);
+    const std::string runFolder = history.folder();
+    RecordingRunSink sink;
+    {
+        auto held = holdProgramFolder(programFolder);
+        sorvane::ReplacementRun run(store, programFolder, held, sink, &history);
+        ASSERT_TRUE(run.renewal(list));
+    }
+    std::vector<std::string> pages;
+    for (auto& rows = store.OpenRecordset("SELECT 名称 FROM データ ;"); !rows.Eof(); rows.MoveNext())
+        pages.push_back(rows.text(0));
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(room.pages));
+
+    ASSERT_EQ(sink.reportedProblems.size(), 1U) << "only the page it stopped at is named";
+    const sorvane::FileProblem& problem = sink.reportedProblems[0];
+    EXPECT_EQ(problem.kind, sorvane::FileProblem::Kind::HistoryNotKept);
+    EXPECT_EQ(problem.error, ENOSPC);
+    EXPECT_EQ(problem.scratch, store::RunHistory(programFolder).path());
+    EXPECT_GE(problem.roomNeeded, sizes.at(problem.path));
+    const auto stoppedAt = std::find(pages.begin(), pages.end(), problem.path);
+    ASSERT_NE(stoppedAt, pages.end());
+    const std::vector<std::string> changedPages(pages.begin(), stoppedAt);
+    auto expectChangedBefore = [&](std::vector<std::string>::const_iterator stop) {
+        for (auto path = pages.cbegin(); path != pages.cend(); ++path)
+            EXPECT_EQ(readBytes(*path), page(sizes.at(*path), path < stop ? "new" : "old")) << *path;
+    };
+    expectChangedBefore(stoppedAt);
+    if (room.roomForCopies == 0)
+        EXPECT_TRUE(changedPages.empty());
+    else
+        EXPECT_FALSE(changedPages.empty());
+    EXPECT_TRUE(history.stoppedForRoom());
+    EXPECT_EQ(history.recordedPages(), changedPages.size());
+
+    // A later list of the same batch changes nothing, though the copies taken back left room.
+    std::filesystem::remove(filler);
+    {
+        RecordingRunSink later;
+        auto held = holdProgramFolder(programFolder);
+        sorvane::ReplacementRun run(store, programFolder, held, later, &history);
+        EXPECT_TRUE(run.renewal(list));
+        EXPECT_EQ(later.problemReports, 0);
+    }
+    expectChangedBefore(stoppedAt);
+
+    history.finish();
+    auto runs = store::RunHistory(programFolder).runs();
+    if (changedPages.empty()) {
+        EXPECT_TRUE(runs.empty()) << "a run that changed nothing is not listed";
+        EXPECT_FALSE(exists(runFolder));
+        return;
+    }
+    ASSERT_EQ(runs.size(), 1U);
+    std::vector<std::string> recorded;
+    std::set<std::string> inFolder = {std::string(store::kRunHeaderFile), std::string(store::kRunPagesFile)};
+    for (const store::HistoryPage& page : runs[0].pages) {
+        recorded.push_back(page.path);
+        inFolder.insert(page.kept);
+    }
+    EXPECT_EQ(recorded, changedPages);
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(runFolder))
+        found.insert(entry.path().filename().string());
+    EXPECT_EQ(found, inFolder) << "no copy is left for a page that was not changed";
+    EXPECT_EQ(contentsBelow(tree.path()).size(), pages.size()) << "no file left behind";
+
+    auto held = holdProgramFolder(programFolder);
+    auto undone = store::undoRun(programFolder, held, runs[0].number, 20);
+    ASSERT_TRUE(std::holds_alternative<store::UndoOutcome>(undone));
+    EXPECT_EQ(std::get<store::UndoOutcome>(undone).restored.size(), changedPages.size());
+    expectChangedBefore(pages.begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistoryFull,
+                         testing::Values(HistoryRoom{"partway", 16 * 1024, 100, 60, 10 * 16 * 1024},
+                                         HistoryRoom{"atTheFirstPage", 256 * 1024, 256 * 1024, 4, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

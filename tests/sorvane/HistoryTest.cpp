@@ -6,17 +6,21 @@
 #include "sorvane/CommandLine.h"
 
 #include "store/ExtendedAttributes.h"
+#include "store/HistoryRecorder.h"
+#include "store/PinnedFile.h"
 #include "store/RunHistory.h"
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace testing_support;
@@ -116,7 +120,8 @@ TEST_F(HistoryTest, aPageChangedSinceTheRunIsNamedAndLeftWhileTheOthersAreRestor
 
     EXPECT_EQ(command({"--undo"}), sorvane::kExitIncomplete);
     EXPECT_NE(err_.str().find("not restored, changed since run 1: " + edited + "\n"), std::string::npos) << err_.str();
-    EXPECT_NE(err_.str().find("not restored, changed since run 1: " + tree_.at("site/cr-only.html")), std::string::npos);
+    EXPECT_NE(err_.str().find("not restored, changed since run 1: " + tree_.at("site/cr-only.html")),
+              std::string::npos);
     EXPECT_EQ(readBytes(edited), "edited by hand\n");
     EXPECT_FALSE(exists(tree_.at("site/cr-only.html"))) << "a page removed since is not made again";
     for (const char* name : {"crlf.html", "lone-lf.html", "invalid-bytes.html", "two-blocks.html"})
@@ -166,13 +171,37 @@ TEST_F(HistoryTest, theHistoryKeepsExactlyTheLastRunsItIsToldToKeep) {
     EXPECT_EQ(history().runs().size(), 1u);
 }
 
+TEST_F(HistoryTest, runNumbersNeverRepeatThoughEveryEarlierRunWasPruned) {
+    const std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList(program_folder_, "list", {tree_.folder("site")}, content_);
+    ASSERT_EQ(command({"--keep-runs", "1"}), sorvane::kExitDone);
+    auto numbers = [this] {
+        std::vector<std::uint64_t> kept;
+        for (const auto& run : history().runs())
+            kept.push_back(run.number);
+        return kept;
+    };
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
+    program_.write("content.txt", "second\r\n");
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
+    EXPECT_EQ(numbers(), std::vector<std::uint64_t>{2});
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(out_.str(), "restored 1 page of run 2 (this undo is run 3)\n");
+    EXPECT_EQ(numbers(), std::vector<std::uint64_t>{3});
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
+    EXPECT_EQ(numbers(), std::vector<std::uint64_t>{4});
+    EXPECT_EQ(command({"--undo", "1"}), sorvane::kExitUsage) << "run 1 was pruned; no later run took its number";
+    EXPECT_EQ(readBytes(page), "<!-- start -->\r\nsecond\r\n\r\n<!-- end -->\r\n");
+}
+
 TEST_F(HistoryTest, oldContentsOnTheSameFileSystemAreKeptWithoutACopy) {
     const std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
     struct stat old {};
     ASSERT_EQ(stat(page.c_str(), &old), 0);
     storeList(program_folder_, "list", {tree_.folder("site")}, content_);
     ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
-    struct stat program {}, kept {};
+    struct stat program {
+    }, kept{};
     ASSERT_EQ(stat(program_.path().c_str(), &program), 0);
     if (program.st_dev != old.st_dev)
         GTEST_SKIP() << "the program folder and the tree lie on different file systems here";
@@ -202,6 +231,62 @@ TEST_F(HistoryTest, aDryRunRecordsNothing) {
     EXPECT_TRUE(history().runs().empty());
     EXPECT_EQ(command({"--undo"}), sorvane::kExitUsage);
     EXPECT_EQ(err_.str(), "sorvane: there is no run in the history to undo\n");
+}
+
+TEST_F(HistoryTest, anUndoKilledAfterSomePagesIsListedWithThoseAndAPlainUndoFinishesIt) {
+    writePages(tree_);
+    const auto before = contentsBelow(tree_.path());
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    const store::HistoryRun run = history().runs().at(0);
+    ASSERT_EQ(run.pages.size(), 6U);
+
+    // An undo that puts back two pages and has written the record of a third when it is killed.
+    pid_t child = fork();
+    if (child == 0) {
+        auto started = store::HistoryRecorder::start(program_folder_, store::kRunOfUndo, "1", 20);
+        auto& recorder = std::get<store::HistoryRecorder>(started);
+        store::FolderOpener folders;
+        for (std::size_t n = 0; n < 3; ++n) {
+            const store::HistoryPage& page = run.pages[run.pages.size() - 1 - n];
+            const std::string old = readBytes(history().folderOf(1) + "/" + page.kept);
+            auto opened = store::openPinned(page.path, folders);
+            auto& pinned = std::get<store::OpenedPinnedFile>(opened);
+            auto kept = recorder.keepOld(pinned.pinned, pinned.file.fd(), store::HistoryRecorder::Keeping::Copy);
+            store::ContentFingerprint fingerprint;
+            fingerprint.add(old);
+            recorder.record(page.path, std::get<std::string>(kept), fingerprint);
+            if (recorder.writeRecords() != 0)
+                _exit(1);
+            if (n < 2)
+                tree_.write(page.path.substr(tree_.path().size() + 1), old);
+        }
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_EQ(command({"--history"}), sorvane::kExitDone);
+    EXPECT_NE(out_.str().find("      2  undo of run 1 (interrupted)\n"), std::string::npos) << out_.str();
+
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(out_.str(), "finished the interrupted undo run 2: restored 4 more pages of run 1\n");
+    EXPECT_EQ(contentsBelow(tree_.path()), before);
+    auto runs = history().runs();
+    ASSERT_EQ(runs.size(), 2U) << "the undo was finished as the one it was";
+    EXPECT_FALSE(runs[0].interrupted);
+    std::set<std::string> restored;
+    for (const store::HistoryPage& page : runs[0].pages)
+        restored.insert(page.path);
+    EXPECT_EQ(runs[0].pages.size(), 6U);
+    EXPECT_EQ(restored.size(), 6U);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(history().folderOf(2)))
+        ++files;
+    EXPECT_EQ(files, 2U + 6U) << "its header and records, and a copy of each page it put back";
+
+    ASSERT_EQ(command({"--history"}), sorvane::kExitDone);
+    EXPECT_NE(out_.str().find("      6  undo of run 1\n"), std::string::npos) << out_.str();
 }
 
 } // namespace

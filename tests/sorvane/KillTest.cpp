@@ -8,14 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
+#include <tuple>
 
 using namespace testing_support;
 
@@ -90,6 +96,45 @@ protected:
     }
 
     static int finish(pid_t child) { return exitStatusOf(child); }
+
+    /// Runs the program to its end; gives its exit status and all it printed.
+    std::pair<int, std::string> runToEnd(const std::vector<std::string>& arguments) {
+        const std::string printed = program_.at("printed.txt");
+        const int output = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t child = startProgram(program_.at("sorvane"), arguments, output);
+        ::close(output);
+        const int status = finish(child);
+        return {status, readBytes(printed)};
+    }
+
+    /// Waits until run `number` has written the records of its first pages, which it does just
+    /// before it replaces them.
+    void recordsWritten(pid_t child, std::uint64_t number) {
+        const std::string pages = store::RunHistory(store::ProgramFolder(program_.path())).folderOf(number) + "/" +
+                                  std::string(store::kRunPagesFile);
+        struct stat status {};
+        while (stat(pages.c_str(), &status) != 0 || status.st_size == 0) {
+            if (waitpid(child, nullptr, WNOHANG) == child)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    std::uint64_t newestRun() const { return *store::RunHistory(store::ProgramFolder(program_.path())).newest(); }
+
+    /// The line of run `number` in the listing of `--history`, and the pages it gives that run.
+    std::pair<std::string, int> listed(std::uint64_t number) {
+        auto [status, listing] = runToEnd({"--history"});
+        EXPECT_EQ(status, 0) << listing;
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            unsigned long long run = 0;
+            int pages = -1;
+            if (std::sscanf(line.c_str(), "%llu %*s %*s %d", &run, &pages) == 2 && run == number)
+                return {line, pages};
+        }
+        return {"", -1};
+    }
 
     /// How many files are whole new pages; fails for any file that is neither old nor new.
     int countNewPages() {
@@ -189,6 +234,72 @@ TEST_F(KillTest, aKillDuringAnUndoLeavesEveryFileWholeAndTheUndoCanBeRunAgain) {
     }
     EXPECT_GT(interrupted, kills / 2) << "the kills should land while the undo runs";
     RecordProperty("undoKillsThatInterrupted", interrupted);
+}
+
+TEST_F(KillTest, anUndoKilledMidwayIsListedAsInterruptedWithThePagesItPutBackAndAPlainUndoFinishesIt) {
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        writeOldTree();
+        ASSERT_EQ(finish(start()), 0);
+        const std::uint64_t run = newestRun(), undo = run + 1;
+        pid_t child = start({"--undo"});
+        recordsWritten(child, undo);
+        ::kill(child, SIGKILL);
+        if (finish(child) != -1)
+            continue; // it ended before the kill
+        ++interrupted;
+        const int restored = kFiles / 2 - countNewPages();
+        auto [line, pages] = listed(undo);
+        EXPECT_NE(line.find("undo of run " + std::to_string(run) + " (interrupted)"), std::string::npos) << line;
+        EXPECT_EQ(pages, restored) << line;
+
+        auto [status, said] = runToEnd({"--undo"});
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "finished the interrupted undo run " + std::to_string(undo) + ": restored " +
+                            std::to_string(kFiles / 2 - restored) + " more pages of run " + std::to_string(run) + "\n");
+        EXPECT_EQ(countNewPages(), 0);
+        std::tie(line, pages) = listed(undo);
+        EXPECT_EQ(line.find("interrupted"), std::string::npos) << line;
+        EXPECT_EQ(pages, kFiles / 2) << line;
+        EXPECT_EQ(newestRun(), undo) << "the undo was finished, not undone";
+        if (HasFailure())
+            FAIL() << "after attempt " << attempt;
+    }
+    EXPECT_GT(interrupted, 0) << "the kills should land while the undo runs";
+    RecordProperty("undosInterrupted", interrupted);
+}
+
+TEST_F(KillTest, aRunKilledMidwayIsListedAsInterruptedAndAPlainUndoTakesBackWhatItDid) {
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        writeOldTree();
+        std::filesystem::remove_all(program_.at("history"));
+        pid_t child = start();
+        recordsWritten(child, 1);
+        ::kill(child, SIGKILL);
+        if (finish(child) != -1)
+            continue;
+        ++interrupted;
+        const int updated = countNewPages();
+        auto [line, pages] = listed(1);
+        if (updated == 0) {
+            // Killed before it replaced a page: nothing to take back.
+            EXPECT_TRUE(line.empty() || pages == 0) << line;
+            continue;
+        }
+        EXPECT_NE(line.find("list list (interrupted)"), std::string::npos) << line;
+        EXPECT_EQ(pages, updated) << line;
+
+        auto [status, said] = runToEnd({"--undo"});
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "restored " + std::to_string(updated) + " page" + (updated == 1 ? "" : "s") +
+                            " of run 1 (this undo is run 2)\n");
+        EXPECT_EQ(countNewPages(), 0);
+        if (HasFailure())
+            FAIL() << "after attempt " << attempt;
+    }
+    EXPECT_GT(interrupted, 0) << "the kills should land while the run goes on";
+    RecordProperty("runsInterrupted", interrupted);
 }
 
 } // namespace

@@ -8,9 +8,14 @@
 
 #include "sorvane/ReplacementRun.h"
 
+#include "store/HistoryRecorder.h"
+#include "store/RunUndo.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <map>
 
 using namespace testing_support;
 
@@ -18,11 +23,7 @@ namespace {
 
 class ReplacementRunTest : public ListRunFixture {
 protected:
-    bool run(const sorvane::ListSettings& list) {
-        auto held = holdProgramFolder(program_folder_);
-        sorvane::ReplacementRun run(store_, program_folder_, held, sink_);
-        return run.renewal(list);
-    }
+    bool run(const sorvane::ListSettings& list) { return runList(list, sink_); }
 
     RecordingRunSink sink_;
 };
@@ -134,6 +135,68 @@ TEST_F(ReplacementRunTest, aFileCollectedTwiceIsRewrittenTwiceToTheSameLines) {
     EXPECT_EQ(sink_.range, std::make_pair(0, 2));
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
 }
+
+/// Overlapping folder rows reach every page below "B/" twice and the others once. The content
+/// holds the end code as a line, so each visit of a page grows it by one end line.
+class PagesReachedTwice : public ReplacementRunTest, public testing::WithParamInterface<int> {
+protected:
+    static constexpr const char* kOld = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+
+    static std::string afterVisits(int visits) {
+        std::string page = "<!-- start -->\r\nnew\r\n";
+        for (int end = 0; end <= visits; ++end)
+            page += "<!-- end -->\r\n";
+        return page;
+    }
+
+    /// Writes the pages; gives each with the number of visits the run makes to it.
+    std::map<std::string, int> writeTree() {
+        std::map<std::string, int> visits;
+        const int pages = GetParam();
+        for (int n = 0; n < pages; ++n) {
+            const bool inB = n < (pages + 1) / 2;
+            const std::string name = (inB ? "B/" : "A/") + std::to_string(n % 9) + "/p" + std::to_string(n) + ".html";
+            visits[tree_.write(name, kOld)] = inB ? 2 : 1;
+        }
+        return visits;
+    }
+
+    sorvane::ListSettings overlapping() const {
+        auto list = settings("new\r\n<!-- end -->");
+        list.folderRows = {{tree_.path() + "/B/", "含む"}, {tree_.path() + "/", "含む"}};
+        return list;
+    }
+};
+
+TEST_P(PagesReachedTwice, haveBothVisitsAppliedInOrderWithNothingNamedAndAreUndoneToTheirFirstContent) {
+    const auto visits = writeTree();
+    auto started = store::HistoryRecorder::start(program_folder_, store::kRunOfList, "list", 20);
+    auto& history = std::get<store::HistoryRecorder>(started);
+    {
+        auto held = holdProgramFolder(program_folder_);
+        sorvane::ReplacementRun run(store_, program_folder_, held, sink_, &history);
+        EXPECT_TRUE(run.renewal(overlapping()));
+    }
+    history.finish();
+    EXPECT_EQ(sink_.problemReports, 0) << (sink_.reportedProblems.empty() ? "" : sink_.reportedProblems[0].path);
+    int pagesInB = 0;
+    for (const auto& [path, count] : visits) {
+        EXPECT_EQ(readBytes(path), afterVisits(count)) << path;
+        pagesInB += count == 2 ? 1 : 0;
+    }
+    EXPECT_EQ(sink_.range, std::make_pair(0, GetParam() + pagesInB));
+    EXPECT_EQ(sink_.values.back(), GetParam() + pagesInB);
+
+    auto held = holdProgramFolder(program_folder_);
+    auto undone = store::undoRun(program_folder_, held, std::nullopt, 20);
+    ASSERT_TRUE(std::holds_alternative<store::UndoOutcome>(undone));
+    EXPECT_TRUE(std::get<store::UndoOutcome>(undone).changedSince.empty());
+    EXPECT_TRUE(std::get<store::UndoOutcome>(undone).failed.empty());
+    for (const auto& [path, count] : visits)
+        EXPECT_EQ(readBytes(path), kOld) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(TreeSizes, PagesReachedTwice, testing::Values(1, 50, 300, 2000));
 
 TEST_F(ReplacementRunTest, aFileLargerThanOneReadIsRewrittenWhole) {
     std::string lines;

@@ -1,8 +1,14 @@
+#include "support/TempFolder.h"
+
 #include "sorvane/RunHistoryModel.h"
+
+#include "store/HistoryRecorder.h"
+#include "store/PinnedFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
 using sorvane::RunHistoryModel;
 
@@ -31,22 +37,50 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutcomeText,
     testing::Values(
         OutcomeCase{"restored",
-                    {4, 5, {"/site/a.html"}, {}, {}},
+                    {4, 5, {"/site/a.html"}, {}, {}, std::nullopt},
                     "No.4 を元に戻しました。\n\n元に戻したページ：1 件\n/site/a.html"},
         OutcomeCase{"everyKind",
-                    {2, 3, {"/a.html"}, {"/b.html"}, {{"/c.html", EACCES}}},
+                    {2, 3, {"/a.html"}, {"/b.html"}, {{"/c.html", EACCES}}, std::nullopt},
                     "No.2 を元に戻しました。\n\n元に戻したページ：1 件\n/a.html"
                     "\n\nその後に変更されたため、そのままにしたページ：1 件\n/b.html"
                     "\n\n元に戻せなかったページ（そのままです）：1 件\n/c.html（アクセスが許可されていません）"},
         OutcomeCase{
             "nothingRestored",
-            {7, std::nullopt, {}, {"/b.html"}, {}},
+            {7, std::nullopt, {}, {"/b.html"}, {}, std::nullopt},
             "No.7 で元に戻したページはありません。\n\nその後に変更されたため、そのままにしたページ：1 件\n/b.html"},
         OutcomeCase{"manyPages",
-                    {1, 2, pagesNamed(12), {}, {}},
+                    {1, 2, pagesNamed(12), {}, {}, std::nullopt},
                     "No.1 を元に戻しました。\n\n元に戻したページ：12 件\n/site/1.html\n/site/2.html\n/site/3.html\n"
                     "/site/4.html\n/site/5.html\n/site/6.html\n/site/7.html\n/site/8.html\n/site/9.html\n"
                     "/site/10.html\nほか 2 件"}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.what); });
+
+TEST(RunRows, markARunThatWasInterrupted) {
+    testing_support::TempFolder program, tree;
+    store::ProgramFolder programFolder(program.path());
+    const std::string page = tree.write("page.html", "old\r\n");
+    for (const char* kind : {store::kRunOfList.data(), store::kRunOfUndo.data()}) {
+        auto started = store::HistoryRecorder::start(programFolder, kind, "1", 20);
+        auto& recorder = std::get<store::HistoryRecorder>(started);
+        store::FolderOpener folders;
+        auto opened = store::openPinned(page, folders);
+        auto& pinned = std::get<store::OpenedPinnedFile>(opened);
+        auto kept = recorder.keepOld(pinned.pinned, pinned.file.fd());
+        recorder.record(page, std::get<std::string>(kept),
+                        std::get<store::ContentFingerprint>(store::fingerprintOfFile(pinned.file.fd())));
+        ASSERT_EQ(recorder.writeRecords(), 0);
+        recorder.finish();
+    }
+    // The undo, run 2, as a kill leaves it once the history has been looked at under its lock.
+    std::ofstream(store::RunHistory(programFolder).folderOf(2) + "/" + std::string(store::kRunInterruptedFile));
+
+    RunHistoryModel model(programFolder);
+    model.refresh();
+    const auto rows = model.rows();
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].kind, "元に戻す（中断）");
+    EXPECT_EQ(rows[0].pageCount, "1");
+    EXPECT_EQ(rows[1].kind, "更新");
+}
 
 } // namespace
