@@ -74,6 +74,11 @@ private:
         world_->tree.write("site/b.html", "top\r<!-- s -->\rold\r<!-- e -->\r");
         world_->tree.write("site/no block.html", "nothing\r\n");
         world_->tree.write("site/unterminated.html", "<!-- s -->\r\nno end\r\n");
+        openOnSite();
+    }
+
+    /// A list "site" over the tree's folder site, the window open on it with the content "新しい".
+    void openOnSite() {
         storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
         world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
                                {"site", world_->tree.path() + "/site/", "含む"});
@@ -521,12 +526,7 @@ private slots:
 
     void previewShowsAUtf8PageDecodedFromUtf8() {
         world_->tree.write("site/utf8.html", "<meta charset=\"utf-8\">\n<p>日本語</p>\n<!-- s -->\nold\n<!-- e -->\n");
-        storeList("site", "<!-- s -->", "<!-- e -->", std::nullopt);
-        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;",
-                               {"site", world_->tree.path() + "/site/", "含む"});
-        openWindow();
-        main_->Combo1->setText(QStringLiteral("site"));
-        main_->RichTextBox1->setText(QStringLiteral("新しい"));
+        openOnSite();
         QTest::mouseClick(main_->Command8, Qt::LeftButton);
         auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
         QVERIFY(preview != nullptr);
