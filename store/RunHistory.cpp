@@ -270,4 +270,35 @@ void RunHistory::prune(std::size_t keep) const {
     }
 }
 
+std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number) const {
+    const std::string folder = folderOf(number);
+    FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folderFd.isOpen())
+        return 0;
+    struct stat status {};
+    if (fstat(folderFd.fd(), &status) != 0)
+        return 0;
+    // As du counts: allocated blocks, each file once however many names it has here.
+    std::uint64_t bytes = static_cast<std::uint64_t>(status.st_blocks) * 512;
+    std::set<std::pair<dev_t, ino_t>> counted;
+    const int listingFd = ::dup(folderFd.fd());
+    DIR* listing = listingFd < 0 ? nullptr : fdopendir(listingFd);
+    if (!listing) {
+        if (listingFd >= 0)
+            ::close(listingFd);
+        return bytes;
+    }
+    while (dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat file {};
+        if (fstatat(folderFd.fd(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+            counted.insert({file.st_dev, file.st_ino}).second)
+            bytes += static_cast<std::uint64_t>(file.st_blocks) * 512;
+    }
+    closedir(listing);
+    return bytes;
+}
+
 } // namespace store

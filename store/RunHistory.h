@@ -75,6 +75,10 @@ public:
     /// holds the program folder.
     void settleInterrupted() const;
 
+    /// The room run `number` takes on disk: the blocks of its folder and of every file in it,
+    /// a file with several names in the folder counted once. 0 for a run the history lacks.
+    std::uint64_t sizeOnDisk(std::uint64_t number) const;
+
 private:
     std::vector<std::uint64_t> numbers() const; ///< ascending
     std::uint64_t highestRemembered() const;
