@@ -35,9 +35,11 @@ bool equalIgnoringCase(std::string_view text, std::string_view lowerCase) {
     return true;
 }
 
-/// 128 bits from the system's random source, as 32 hexadecimal digits.
+/// 256 random bits in SQLCipher's raw key form (x'...', 64 hexadecimal digits). Random bits need
+/// no stretching: SQLCipher takes a raw key as the cipher key itself, so opening the store skips
+/// the key derivation that a password typed by a person needs.
 std::string randomKey() {
-    unsigned char bytes[16];
+    unsigned char bytes[32];
     std::size_t got = 0;
     while (got < sizeof bytes) {
         ssize_t drawn = getrandom(bytes + got, sizeof bytes - got, 0);
@@ -48,12 +50,12 @@ std::string randomKey() {
         }
         got += static_cast<std::size_t>(drawn);
     }
-    std::string key;
+    std::string key = "x'";
     for (unsigned char byte : bytes) {
         key += "0123456789abcdef"[byte >> 4];
         key += "0123456789abcdef"[byte & 0xF];
     }
-    return key;
+    return key + "'";
 }
 
 } // namespace

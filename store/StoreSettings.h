@@ -14,10 +14,11 @@ namespace store {
 /// empty password counts as none.
 std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder& folder);
 
-/// Writes a new `data.ini`, readable by its owner only, holding a fresh random password, and
-/// gives that password. The file is built under a temporary name and renamed into place, so that
-/// a kill leaves either the file that was there or the whole new one. It replaces any `data.ini`
-/// present: only for a folder without a store, whose `data.ini` holds no password. Throws
+/// Writes a new `data.ini`, readable by its owner only, holding a fresh random key as a raw
+/// SQLCipher key (`x'` and 64 hexadecimal digits and `'`), and gives that password. A password
+/// in any other form, as stores made earlier or by hand hold, keeps SQLCipher's key derivation. The file is built under
+/// a temporary name and renamed into place, so that a kill leaves either the file that was there or the whole new one.
+/// It replaces any `data.ini` present: only for a folder without a store, whose `data.ini` holds no password. Throws
 /// `StoreError` when it cannot.
 std::string writeFreshStoreSettings(const ProgramFolder& folder);
 

@@ -142,6 +142,8 @@ printf '<!-- start -->\nold\n<!-- end -->\n' >site/c.txt
 printf '\x90\x56\x82\xb5\x82\xa2\x8d\x73\nsecond\n' >content.txt # 新しい行 in code page 932
 
 key=$(sed -n 's/^password=//p' "$data/data.ini")
+# A new store's key is a raw key, x'...': its quotes are doubled inside the SQL string.
+key=${key//\'/\'\'}
 sqlcipher "$data/data.mdb" >/dev/null <<SQL
 PRAGMA key = '$key';
 INSERT INTO リスト (名称,フラグ,開始,終了,コンテンツ) VALUES('news','html','<!-- start -->','<!-- end -->','$HOME/content.txt');

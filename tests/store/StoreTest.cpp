@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,7 +54,7 @@ TEST(StoreInit, createsARandomPasswordAndAnEmptyStoreBothForTheirOwnerOnly) {
     EXPECT_TRUE(report.createdSettings);
     EXPECT_TRUE(report.createdStore);
     std::string settings = readBytes(folder.at("data.ini"));
-    EXPECT_TRUE(std::regex_match(settings, std::regex("\\[store\\]\npassword=[0-9a-f]{32}\n"))) << settings;
+    EXPECT_TRUE(std::regex_match(settings, std::regex("\\[store\\]\npassword=x'[0-9a-f]{64}'\n"))) << settings;
     EXPECT_EQ(modeOf(folder.at("data.ini")), 0600u);
     EXPECT_EQ(modeOf(folder.at("data.mdb")), 0600u);
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"data.ini", "data.mdb"}));
@@ -80,6 +83,51 @@ TEST(StoreInit, aPasswordAlreadyInTheSettingsIsKeptAndKeepsOpeningTheStore) {
     EXPECT_EQ(readBytes(folder.at("data.mdb")), storeBytes);
     EXPECT_TRUE(std::holds_alternative<store::Store>(store::Store::open(store::ProgramFolder(folder.path()))));
 }
+
+TEST(StoreInit, aNewStoreIsKeyedWithoutKeyDerivation) {
+    TempFolder folder;
+    store::initializeStore(store::ProgramFolder(folder.path()));
+    auto password = store::readStorePassword(store::ProgramFolder(folder.path()));
+    ASSERT_TRUE(std::holds_alternative<std::string>(password));
+    // SQLCipher ignores the derivation's iteration count for a raw key only: with a single
+    // iteration, a password that had been stretched would no longer open the store.
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(folder.at("data.mdb").c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::string& key = std::get<std::string>(password);
+    EXPECT_EQ(sqlite3_key(database, key.data(), static_cast<int>(key.size())), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, "PRAGMA kdf_iter = 1;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(database);
+    sqlite3_close_v2(database);
+}
+
+/// A store made before new stores got raw keys, or keyed by hand.
+struct OlderKey {
+    const char* name;
+    const char* settings;
+};
+
+class StoreWithOlderKey : public testing::TestWithParam<OlderKey> {};
+
+TEST_P(StoreWithOlderKey, keepsItsKeyDerivationAndOpens) {
+    TempFolder folder;
+    folder.write("data.ini", GetParam().settings);
+    ASSERT_TRUE(store::initializeStore(store::ProgramFolder(folder.path())).createdStore);
+    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    ASSERT_TRUE(std::holds_alternative<store::Store>(opened)) << std::get<store::StoreOpenError>(opened).describe();
+    std::get<store::Store>(opened).Execute("INSERT INTO リスト (名称) VALUES ('kept') ;");
+    EXPECT_FALSE(std::get<store::Store>(store::Store::open(store::ProgramFolder(folder.path())))
+                     .OpenRecordset("SELECT 名称 FROM リスト ;")
+                     .Eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StoreWithOlderKey,
+    testing::Values(OlderKey{"randomKeyOfEarlierBuilds", "[store]\npassword=0123456789abcdef0123456789abcdef\n"},
+                    OlderKey{"passwordOfAPerson", "[store]\npassword=correct horse\n"},
+                    OlderKey{"rawKeyWithItsSalt", "[store]\npassword=x'0123456789abcdef0123456789abcdef0123456789abcdef"
+                                                  "0123456789abcdef0123456789abcdef0123456789abcdef'\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreInit, aFolderHeldByAnotherOperationIsLeftAsItWas) {
     TempFolder folder;
