@@ -21,8 +21,9 @@ constexpr std::string_view kScratchNames[] = {"dam.dat", "dum.dat"};
 } // namespace
 
 PageReading::PageReading(const ListBlocks& blocks, const store::ProgramFolder& programFolder,
-                         store::TemporaryNames& names, store::HistoryRecorder* history)
-    : blocks_(blocks), names_(names), history_(history) {
+                         store::TemporaryNames& names, store::HistoryRecorder* history,
+                         const std::vector<std::string>& roots)
+    : blocks_(blocks), names_(names), history_(history), folders_(roots) {
     for (auto name : kScratchNames) {
         struct stat status {};
         if (stat(programFolder.file(name).c_str(), &status) == 0)

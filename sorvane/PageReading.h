@@ -44,9 +44,11 @@ struct PageOutcome {
 /// folder descriptors.
 class PageReading {
 public:
-    /// Old contents of the pages rewritten go to `history`, where there is one.
+    /// Old contents of the pages rewritten go to `history`, where there is one. Pages are
+    /// reached from the one of `roots` they lie under without following a link below it, so that
+    /// a folder swapped for a link during the run leads nowhere outside the list's folders.
     PageReading(const ListBlocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
-                store::HistoryRecorder* history);
+                store::HistoryRecorder* history, const std::vector<std::string>& roots);
 
     /// Most pages are looked through once and left alone unless they hold a block in their own
     /// encoding; those that do are rewritten straight into their replacement.

@@ -97,7 +97,8 @@ public:
             problems_.add(page, std::move(*outcome.problem));
         if (outcome.replacement) {
             if (history_)
-                history_->record(pages_[page], outcome.kept, outcome.replacement->writer().fingerprint());
+                history_->record(outcome.replacement->original(), outcome.kept,
+                                 outcome.replacement->writer().fingerprint());
             addFailures(replacements_.add(page, std::move(*outcome.replacement)));
         }
         if (outcome.inPlace) {
@@ -208,7 +209,7 @@ private:
             return false;
         if (!history_)
             return true;
-        history_->record(opened.pinned.path, *kept, copy.fingerprint());
+        history_->record(opened.pinned, *kept, copy.fingerprint());
         int error = history_->writeRecords();
         if (error == 0 && syncfs(history_->fileSystemFd()) != 0)
             error = errno;
@@ -315,7 +316,8 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     sink_.progressRange(0, static_cast<int>(pages.size()));
 
     ProblemsInOrder problems;
-    PageReading mainReading(*blocks, programFolder_, temporaryNames_, history_);
+    const std::vector<std::string> roots = readingRoots(settings);
+    PageReading mainReading(*blocks, programFolder_, temporaryNames_, history_, roots);
     PagePlacing placing(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_, pages, history_);
     const std::size_t last = pages.size() - 1;
     const std::vector<std::size_t> earlier = earlierVisits(pages);
@@ -339,7 +341,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         for (std::size_t first = 0; first < readers; ++first) {
             reading.emplace_back([&, first] {
                 BoundedQueue<PageOutcome>& queue = *outcomes[first];
-                PageReading reader(*blocks, programFolder_, temporaryNames_, history_);
+                PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
                 for (std::size_t page = first; page < last && !placing.stopped(); page += readers) {
                     if (!laterVisit(page) && !queue.push(reader.read(pages[page])))
                         break;

@@ -40,6 +40,14 @@ std::vector<std::string> collectPages(store::Store& store, const ListSettings& s
     return pages;
 }
 
+std::vector<std::string> readingRoots(const ListSettings& settings) {
+    std::vector<FileProblem> ignored;
+    std::vector<std::string> paths;
+    for (collect::CollectRoot& root : collectRoots(settings.folderRows, ignored))
+        paths.push_back(std::move(root.path));
+    return paths;
+}
+
 bool refusedForNoPages(const std::vector<std::string>& pages, const std::vector<FileProblem>& problems, RunSink& sink) {
     if (!pages.empty())
         return false;

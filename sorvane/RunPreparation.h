@@ -22,6 +22,10 @@ inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルが
 std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
                                       const store::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
 
+/// The folders of the list's rows that a run reads pages from: each page is reached from the
+/// one it lies under without following a link below it.
+std::vector<std::string> readingRoots(const ListSettings& settings);
+
 /// Where no page was collected, tells the sink so, with the folders' `problems`, and gives true:
 /// the run ends there.
 bool refusedForNoPages(const std::vector<std::string>& pages, const std::vector<FileProblem>& problems, RunSink& sink);

@@ -48,7 +48,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     sink_.progressRange(0, static_cast<int>(pages.size()));
 
     // A look keeps no history: it replaces nothing.
-    PageReading reading(*blocks, programFolder_, temporaryNames_, nullptr);
+    PageReading reading(*blocks, programFolder_, temporaryNames_, nullptr, readingRoots(settings));
     // A page that the run reaches more than once is shown once, at its first visit, as all its
     // visits leave it: each later visit of the run rewrites what the one before it wrote. A page
     // is named once for what kept it from changing, however often the run reaches it.
@@ -116,7 +116,7 @@ std::optional<RewrittenPage> lookAtPage(const store::ProgramFolder& programFolde
     if (!blocks)
         return std::nullopt;
     store::TemporaryNames names(programFolder);
-    PageReading reading(*blocks, programFolder, names, nullptr);
+    PageReading reading(*blocks, programFolder, names, nullptr, readingRoots(settings));
     auto opened = reading.open(path, problem);
     if (!opened)
         return std::nullopt;

@@ -201,8 +201,13 @@ std::variant<std::string, FileError> HistoryRecorder::keepOld(const PinnedFile& 
     return kept;
 }
 
-void HistoryRecorder::record(const std::string& path, const std::string& kept, const ContentFingerprint& newContent) {
-    pending_ += historyRecord({path, kept, newContent});
+void HistoryRecorder::record(const PinnedFile& page, const std::string& kept, const ContentFingerprint& newContent) {
+    // A run takes the pages of one folder after another.
+    if (page.folder != lastFolder_) {
+        lastFolder_ = page.folder;
+        lastFolderPath_ = page.folder ? realPathOf(*page.folder) : std::string();
+    }
+    pending_ += historyRecord({page.path, kept, newContent, lastFolderPath_});
     pendingKept_.push_back(kept);
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -53,8 +54,9 @@ public:
     std::variant<std::string, FileError> keepOld(const PinnedFile& page, int pageFd,
                                                  Keeping keeping = Keeping::LinkWherePossible);
 
-    /// Notes that `path`, whose old content is kept as `kept`, is about to get `newContent`.
-    void record(const std::string& path, const std::string& kept, const ContentFingerprint& newContent);
+    /// Notes that `page`, whose old content is kept as `kept`, is about to get `newContent`, with
+    /// the real path of its folder, so that an undo goes back to that very folder.
+    void record(const PinnedFile& page, const std::string& kept, const ContentFingerprint& newContent);
 
     /// Hands the records noted so far to the system; gives 0 or the error number. Records that
     /// could not be written are dropped whole with the kept contents they name: none is left in
@@ -112,8 +114,10 @@ private:
     FileHandle unfinished_; ///< the mark of a run going on
     dev_t device_;
     std::string pending_;
-    std::vector<std::string> pendingKept_; ///< the kept contents that the records noted name
-    std::uint64_t written_ = 0;            ///< the length of the pages file: whole records only
+    std::vector<std::string> pendingKept_;         ///< the kept contents that the records noted name
+    std::shared_ptr<const FileHandle> lastFolder_; ///< the folder of the page recorded last
+    std::string lastFolderPath_;                   ///< and its real path
+    std::uint64_t written_ = 0;                    ///< the length of the pages file: whole records only
     std::uint64_t unwritten_ = 0;
     std::atomic<std::uint64_t> kept_ = 0;
     std::uint64_t recorded_ = 0;

@@ -117,6 +117,11 @@ std::variant<OpenedPinnedFile, FileError> openPinned(const std::string& path, Fo
     auto slash = path.rfind('/');
     std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return openPinnedIn(folderPath, name, path, folders);
+}
+
+std::variant<OpenedPinnedFile, FileError> openPinnedIn(const std::string& folderPath, const std::string& name,
+                                                       const std::string& path, FolderOpener& folders) {
     auto folder = folders.open(folderPath);
     if (auto* error = std::get_if<int>(&folder))
         return FileError{path, *error};
@@ -126,9 +131,29 @@ std::variant<OpenedPinnedFile, FileError> openPinned(const std::string& path, Fo
     if (auto* error = std::get_if<FileError>(&file))
         return *error;
     opened.file = std::move(std::get<FileHandle>(file));
-    opened.pinned.name = std::move(name);
+    opened.pinned.name = name;
     opened.pinned.path = path;
     return opened;
+}
+
+std::string realPathOf(const FileHandle& folder) {
+    const std::string link = "/proc/self/fd/" + std::to_string(folder.fd());
+    std::string target(256, '\0');
+    for (;;) {
+        ssize_t length = readlink(link.c_str(), target.data(), target.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    // A folder removed since it was opened, or one the process cannot name from its root (another
+    // mount namespace), has no path to go back to.
+    if (target.empty() || target.front() != '/' || target.ends_with(" (deleted)"))
+        return {};
+    return target;
 }
 
 int checkStillPinned(const PinnedFile& pinned) {

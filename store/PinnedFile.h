@@ -43,6 +43,10 @@ public:
     /// `roots` are folder paths (with or without a final "/"), each opened now as it is named.
     explicit FolderOpener(const std::vector<std::string>& roots);
 
+    /// An opener that reaches every folder from the file system's root without following a
+    /// symbolic link anywhere: for folders named by their real paths.
+    static FolderOpener withoutAnyLink() { return FolderOpener({"/"}); }
+
     /// The folder's descriptor, or the error number: ELOOP where a component below its root is
     /// a symbolic link, EXDEV where the folder lies under none of the roots.
     std::variant<std::shared_ptr<const FileHandle>, int> open(const std::string& folderPath);
@@ -68,6 +72,14 @@ std::variant<FileHandle, int> openFolderBeneath(int base, const std::string& rel
 /// Opens the file at `path` for reading as a pinned file. A symbolic link is refused with ELOOP,
 /// anything but a regular file with EISDIR or EINVAL, and nothing blocks on a named pipe.
 std::variant<OpenedPinnedFile, FileError> openPinned(const std::string& path, FolderOpener& folders);
+
+/// As above, the file `name` of the folder at `folderPath`, reported as `path`.
+std::variant<OpenedPinnedFile, FileError> openPinnedIn(const std::string& folderPath, const std::string& name,
+                                                       const std::string& path, FolderOpener& folders);
+
+/// The path of the folder open as `folder` as the system knows it now: absolute, without a link
+/// in it. Empty where the system does not say.
+std::string realPathOf(const FileHandle& folder);
 
 /// Whether the name of `pinned` in its folder still refers to the file that was opened; gives 0,
 /// or the error number of the look-up, or `kFileSwapped`.

@@ -62,10 +62,25 @@ std::vector<Record> recordsIn(std::string_view whole) {
         auto fingerprint = ContentFingerprint::parse(std::string(*hash) + " " + std::string(*size));
         std::size_t pathLength = 0;
         auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), pathLength);
-        if (!fingerprint || error != std::errc() || text.size() < pathLength + 1 || text[pathLength] != '\n')
+        if (!fingerprint || error != std::errc() || text.size() < pathLength + 1)
             break;
-        records.push_back({offset, {std::string(text.substr(0, pathLength)), std::string(*kept), *fingerprint}});
+        HistoryPage page{std::string(text.substr(0, pathLength)), std::string(*kept), *fingerprint};
+        const char after = text[pathLength];
         text.remove_prefix(pathLength + 1);
+        if (after == ' ') {
+            auto folderLength = field();
+            std::size_t length = 0;
+            if (!folderLength ||
+                std::from_chars(folderLength->data(), folderLength->data() + folderLength->size(), length).ec !=
+                    std::errc() ||
+                text.size() < length + 1 || text[length] != '\n')
+                break;
+            page.folder = std::string(text.substr(0, length));
+            text.remove_prefix(length + 1);
+        } else if (after != '\n') {
+            break;
+        }
+        records.push_back({offset, std::move(page)});
     }
     return records;
 }
@@ -89,7 +104,7 @@ std::optional<std::size_t> unfinishedFrom(const std::string& folder) {
 /// those hold what the run kept of them. A page changed since either way counts as got to, for
 /// its undo to name it.
 bool gotTo(const std::string& folder, const HistoryPage& record, FolderOpener& folders) {
-    auto opened = openPinned(record.path, folders);
+    auto opened = openRecordedPage(record, folders);
     if (!std::holds_alternative<OpenedPinnedFile>(opened))
         return true;
     auto current = fingerprintOfFile(std::get<OpenedPinnedFile>(opened).file.fd());
@@ -112,7 +127,7 @@ std::vector<HistoryPage> recordsGotTo(const std::string& folder, std::optional<s
     auto text = wholeFile(folder + "/" + std::string(kRunPagesFile));
     if (!text)
         return pages;
-    FolderOpener folders;
+    FolderOpener folders = FolderOpener::withoutAnyLink();
     for (Record& record : recordsIn(*text)) {
         if (!unfinishedFrom || record.offset < *unfinishedFrom || gotTo(folder, record.page, folders))
             pages.push_back(std::move(record.page));
@@ -123,7 +138,19 @@ std::vector<HistoryPage> recordsGotTo(const std::string& folder, std::optional<s
 } // namespace
 
 std::string historyRecord(const HistoryPage& page) {
-    return page.kept + " " + page.newContent.text() + " " + std::to_string(page.path.size()) + " " + page.path + "\n";
+    std::string record =
+        page.kept + " " + page.newContent.text() + " " + std::to_string(page.path.size()) + " " + page.path;
+    if (!page.folder.empty())
+        record += " " + std::to_string(page.folder.size()) + " " + page.folder;
+    return record + "\n";
+}
+
+std::variant<OpenedPinnedFile, FileError> openRecordedPage(const HistoryPage& record, FolderOpener& folders) {
+    if (record.folder.empty())
+        return openPinned(record.path, folders);
+    const auto slash = record.path.rfind('/');
+    const std::string name = slash == std::string::npos ? record.path : record.path.substr(slash + 1);
+    return openPinnedIn(record.folder, name, record.path, folders);
 }
 
 RunHistory::RunHistory(const ProgramFolder& programFolder) : path_(programFolder.file("history")) {}

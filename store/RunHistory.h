@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ContentFingerprint.h"
+#include "PinnedFile.h"
 #include "ProgramFolder.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace store {
@@ -26,10 +28,20 @@ struct HistoryPage {
     std::string path;
     std::string kept; ///< the file in the run's folder that holds the old content
     ContentFingerprint newContent;
+    /// The real path of the page's folder when the run replaced it (no link in it); empty in the
+    /// records of older runs.
+    std::string folder = {};
 };
 
-/// `page` as a line of a run's pages file: "<kept> <hash> <size> <path length> <path>\n".
+/// `page` as a line of a run's pages file: "<kept> <hash> <size> <path length> <path>", then
+/// " <folder length> <folder>" where the folder is known, then "\n".
 std::string historyRecord(const HistoryPage& page);
+
+/// Opens the page of `record` where the run found it: in the folder it recorded, or for an older
+/// record the folder its path names, reached from the file system's root without following a
+/// link anywhere (`folders` is made by `FolderOpener::withoutAnyLink`). A folder swapped for a link
+/// since the run leads nowhere.
+std::variant<OpenedPinnedFile, FileError> openRecordedPage(const HistoryPage& record, FolderOpener& folders);
 
 /// One run as the history keeps it.
 struct HistoryRun {

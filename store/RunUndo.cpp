@@ -45,7 +45,7 @@ private:
     };
 
     void restore(const HistoryPage& page) {
-        auto opened = openPinned(page.path, folders_);
+        auto opened = openRecordedPage(page, folders_);
         if (auto* error = std::get_if<FileError>(&opened)) {
             if (error->error == ENOENT)
                 outcome_.changedSince.push_back(page.path);
@@ -100,7 +100,7 @@ private:
             outcome_.failed.push_back({folder_ + "/" + page.kept, error});
             return;
         }
-        recorder_.record(page.path, std::get<std::string>(keptNow), replacement.writer().fingerprint());
+        recorder_.record(pinned, std::get<std::string>(keptNow), replacement.writer().fingerprint());
         inGroup_.insert(page.path);
         tags_.push_back(page.path);
         takeFailures(replacements_.add(tags_.size() - 1, std::move(replacement)));
@@ -113,7 +113,7 @@ private:
             outcome_.failed.push_back({folder_ + "/" + page.kept, *error});
             return;
         }
-        recorder_.record(page.path, keptNow, std::get<ContentFingerprint>(old));
+        recorder_.record(pinned, keptNow, std::get<ContentFingerprint>(old));
         int error = recorder_.writeRecords();
         if (error == 0 && syncfs(recorder_.fileSystemFd()) != 0)
             error = errno;
@@ -151,7 +151,7 @@ private:
     TemporaryNames names_;
     HistoryRecorder& recorder_;
     UndoOutcome& outcome_;
-    FolderOpener folders_;
+    FolderOpener folders_ = FolderOpener::withoutAnyLink();
     DurableReplacements replacements_;
     std::vector<std::string> tags_; // the page of each replacement, by tag
     std::set<std::size_t> failedTags_;

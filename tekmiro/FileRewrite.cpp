@@ -184,7 +184,7 @@ std::optional<store::FileError> keepInHistory(store::HistoryRecorder& history, c
     auto kept = history.keepOld(page.pinned, page.reader.fd());
     if (auto* error = std::get_if<store::FileError>(&kept))
         return *error;
-    history.record(page.pinned.path, std::get<std::string>(kept), newContent);
+    history.record(page.pinned, std::get<std::string>(kept), newContent);
     if (int error = history.writeRecords())
         return store::FileError{history.folder(), error};
     if (syncfs(history.fileSystemFd()) != 0)

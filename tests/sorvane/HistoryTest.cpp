@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -109,6 +110,34 @@ TEST_F(HistoryTest, anUndoCanItselfBeUndoneAndTheHistoryListsBoth) {
          list = listing.find("list list");
     ASSERT_NE(undoOf2, std::string::npos) << listing;
     EXPECT_TRUE(undoOf2 < undoOf1 && undoOf1 < list) << "newest first:\n" << listing;
+}
+
+TEST_F(HistoryTest, eachRecordNamesThePagesRealFolderAndRecordsWithoutOneAreStillUndone) {
+    writePages(tree_);
+    const auto before = contentsBelow(tree_.path());
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
+    const std::string realSite = std::filesystem::canonical(tree_.at("site")).string();
+    const auto runs = history().runs();
+    for (const store::HistoryPage& page : runs.at(0).pages)
+        EXPECT_EQ(page.folder, realSite) << page.path;
+
+    // The records as runs made them before they named the folder.
+    const std::string pagesFile = history().folderOf(1) + "/" + std::string(store::kRunPagesFile);
+    std::istringstream records(readBytes(pagesFile));
+    std::string older;
+    for (std::string line; std::getline(records, line);) {
+        std::istringstream fields(line);
+        std::string kept, hash, size, length, path;
+        fields >> kept >> hash >> size >> length >> path;
+        older += kept + " " + hash + " " + size + " " + length + " " + path + "\n";
+    }
+    std::ofstream(pagesFile, std::ios::binary | std::ios::trunc) << older;
+    const auto olderRuns = history().runs();
+    for (const store::HistoryPage& page : olderRuns.at(0).pages)
+        EXPECT_EQ(page.folder, "") << page.path;
+
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(contentsBelow(tree_.path()), before);
 }
 
 TEST_F(HistoryTest, aPageChangedSinceTheRunIsNamedAndLeftWhileTheOthersAreRestored) {
@@ -254,7 +283,7 @@ TEST_F(HistoryTest, anUndoKilledAfterSomePagesIsListedWithThoseAndAPlainUndoFini
             auto kept = recorder.keepOld(pinned.pinned, pinned.file.fd(), store::HistoryRecorder::Keeping::Copy);
             store::ContentFingerprint fingerprint;
             fingerprint.add(old);
-            recorder.record(page.path, std::get<std::string>(kept), fingerprint);
+            recorder.record(pinned.pinned, std::get<std::string>(kept), fingerprint);
             if (recorder.writeRecords() != 0)
                 _exit(1);
             if (n < 2)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <sstream>
@@ -50,21 +51,29 @@ protected:
     std::ostringstream out_, err_;
 };
 
-/// Puts a link to `target` in place of `page` at the moment the page is first opened: the opener
-/// is held (a permission event) until the link is there, so the swap always falls between the
-/// open and whatever the opener does next.
+/// Does `swap` at the moment the first of `pages` is first opened: the opener is held (a
+/// permission event) until it is done, so the swap always falls between the open and whatever the
+/// opener does next.
 class SwapOnOpen {
 public:
     /// Nothing when the system gives no permission events (they need root and a kernel with them).
-    static std::unique_ptr<SwapOnOpen> watch(const std::string& page, const std::string& target) {
+    static std::unique_ptr<SwapOnOpen> watch(const std::vector<std::string>& pages, std::function<bool()> swap) {
         int events = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
         if (events < 0)
             return nullptr;
-        if (fanotify_mark(events, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, page.c_str()) != 0) {
-            close(events);
-            return nullptr;
+        for (const std::string& page : pages) {
+            if (fanotify_mark(events, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, page.c_str()) != 0) {
+                close(events);
+                return nullptr;
+            }
         }
-        return std::unique_ptr<SwapOnOpen>(new SwapOnOpen(events, page, target));
+        return std::unique_ptr<SwapOnOpen>(new SwapOnOpen(events, std::move(swap)));
+    }
+
+    /// Puts a link to `target` in place of `path`.
+    static bool putLink(const std::string& path, const std::string& target) {
+        std::string link = path + ".swap";
+        return symlink(target.c_str(), link.c_str()) == 0 && rename(link.c_str(), path.c_str()) == 0;
     }
 
     ~SwapOnOpen() {
@@ -76,8 +85,8 @@ public:
     bool swapped() const { return swapped_; }
 
 private:
-    SwapOnOpen(int events, std::string page, std::string target)
-        : events_(events), swapper_([this, page = std::move(page), target = std::move(target)] {
+    SwapOnOpen(int events, std::function<bool()> swap)
+        : events_(events), swapper_([this, swap = std::move(swap)] {
               while (!stop_) {
                   pollfd ready{events_, POLLIN, 0};
                   if (poll(&ready, 1, 50) <= 0)
@@ -86,11 +95,8 @@ private:
                   ssize_t got = read(events_, buffer, sizeof buffer);
                   auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
                   for (; FAN_EVENT_OK(event, got); event = FAN_EVENT_NEXT(event, got)) {
-                      if (!swapped_) {
-                          std::string link = page + ".swap";
-                          swapped_ =
-                              symlink(target.c_str(), link.c_str()) == 0 && rename(link.c_str(), page.c_str()) == 0;
-                      }
+                      if (!swapped_)
+                          swapped_ = swap();
                       fanotify_response allow{event->fd, FAN_ALLOW};
                       (void)!write(events_, &allow, sizeof allow);
                       close(event->fd);
@@ -104,6 +110,93 @@ private:
     std::thread swapper_;
 };
 
+constexpr const char* kNoPermissionEvents = "needs root and permission events (fanotify) to time the swap: ";
+
+/// A tree whose folder "site/mid" someone else swaps for a link to a root-only tree of the same
+/// shape, whose files hold the same markers.
+class IntermediateFolderSwap : public HostileTreeTest {
+protected:
+    static constexpr int kDeepPages = 12;
+
+    void SetUp() override {
+        first_ = tree_.write("site/a.html", kBlock);
+        for (int n = 0; n < kDeepPages; ++n) {
+            const std::string name = "mid/deep/p" + std::to_string(n + 10) + ".html";
+            deep_.push_back(tree_.write("site/" + name, kBlock));
+            outside_.push_back(program_.write("outside/" + name, kBlock));
+        }
+        for (const std::string& page : deep_)
+            ASSERT_EQ(chown(page.c_str(), 65534, 65534), 0);
+        storeList({tree_.folder("site")});
+    }
+
+    bool swapMid() {
+        const std::string mid = tree_.at("site/mid");
+        return rename(mid.c_str(), (mid + ".moved").c_str()) == 0 &&
+               SwapOnOpen::putLink(mid, program_.at("outside/mid"));
+    }
+
+    /// Every file of the root-only tree holds `bytes` still, with its owner.
+    void expectOutsideUntouched(const std::string& bytes = kBlock) {
+        for (const std::string& file : outside_) {
+            EXPECT_EQ(readBytes(file), bytes) << file;
+            struct stat status {};
+            ASSERT_EQ(lstat(file.c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, 0u) << file;
+        }
+    }
+
+    std::string first_;
+    std::vector<std::string> deep_;
+    std::vector<std::string> outside_;
+};
+
+TEST_F(IntermediateFolderSwap, aRunReachesNoPageThroughAFolderSwappedForALinkWhileItRuns) {
+    auto swap = SwapOnOpen::watch({first_}, [this] { return swapMid(); });
+    if (!swap)
+        GTEST_SKIP() << kNoPermissionEvents << std::strerror(errno);
+    EXPECT_EQ(run(), sorvane::kExitIncomplete) << err_.str();
+    ASSERT_TRUE(swap->swapped());
+    expectOutsideUntouched();
+    EXPECT_EQ(readBytes(first_), kNewBlock);
+    // The reading threads may have opened a page or two of the folder before it was swapped:
+    // those were read where they were and are updated there; the others are named.
+    EXPECT_NE(err_.str().find("link, not followed: " + tree_.at("site/mid/deep/")), std::string::npos) << err_.str();
+}
+
+TEST_F(IntermediateFolderSwap, anUndoPutsNothingBackThroughAFolderSwappedForALinkWhileItRuns) {
+    ASSERT_EQ(run(), sorvane::kExitDone) << err_.str();
+    // The root-only files hold what the run gave the pages, which is what an undo looks for.
+    for (const std::string& file : outside_)
+        program_.write(file.substr(program_.path().size() + 1), kNewBlock);
+    auto swap = SwapOnOpen::watch(deep_, [this] { return swapMid(); });
+    if (!swap)
+        GTEST_SKIP() << kNoPermissionEvents << std::strerror(errno);
+    out_.str("");
+    err_.str("");
+    sorvane::runCommandLine({"--undo"}, program_folder_, out_, err_);
+    ASSERT_TRUE(swap->swapped());
+    // Whatever the undo had opened before the swap it puts back where the pages were found (the
+    // folder, moved); nothing through the link.
+    expectOutsideUntouched(kNewBlock);
+    EXPECT_EQ(readBytes(first_), kBlock);
+}
+
+TEST_F(IntermediateFolderSwap, anUndoAfterAFolderWasSwappedForALinkNamesItsPagesAndLeavesTheLinkedTree) {
+    ASSERT_EQ(run(), sorvane::kExitDone) << err_.str();
+    for (const std::string& file : outside_)
+        program_.write(file.substr(program_.path().size() + 1), kNewBlock);
+    ASSERT_TRUE(swapMid());
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(sorvane::runCommandLine({"--undo"}, program_folder_, out_, err_), sorvane::kExitIncomplete);
+    expectOutsideUntouched(kNewBlock);
+    for (const std::string& page : deep_)
+        EXPECT_NE(err_.str().find(page), std::string::npos) << err_.str();
+    EXPECT_EQ(readBytes(tree_.at("site/mid.moved/deep/p10.html")), kNewBlock);
+    EXPECT_EQ(readBytes(first_), kBlock);
+}
+
 TEST_F(HostileTreeTest, aPageSwappedForALinkWhileItIsReadIsNamedAndTheLinkedFileNeverChanges) {
     const std::string secret = "root:secret\n";
     std::string outside = program_.write("outside/shadow", secret);
@@ -111,9 +204,9 @@ TEST_F(HostileTreeTest, aPageSwappedForALinkWhileItIsReadIsNamedAndTheLinkedFile
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::string page = tree_.write("site/a.html", "<P>" + std::to_string(attempt) + "</P>\r\n" + kBlock);
         tree_.write("site/z.html", kBlock); // the last file goes another way
-        auto swap = SwapOnOpen::watch(page, outside);
+        auto swap = SwapOnOpen::watch({page}, [&] { return SwapOnOpen::putLink(page, outside); });
         if (!swap)
-            GTEST_SKIP() << "needs root and permission events (fanotify) to time the swap: " << std::strerror(errno);
+            GTEST_SKIP() << kNoPermissionEvents << std::strerror(errno);
         EXPECT_EQ(run(), sorvane::kExitIncomplete) << err_.str();
         ASSERT_TRUE(swap->swapped());
         EXPECT_EQ(readBytes(outside), secret) << "attempt " << attempt;

@@ -66,7 +66,7 @@ TEST(RunRows, markARunThatWasInterrupted) {
         auto opened = store::openPinned(page, folders);
         auto& pinned = std::get<store::OpenedPinnedFile>(opened);
         auto kept = recorder.keepOld(pinned.pinned, pinned.file.fd());
-        recorder.record(page, std::get<std::string>(kept),
+        recorder.record(pinned.pinned, std::get<std::string>(kept),
                         std::get<store::ContentFingerprint>(store::fingerprintOfFile(pinned.file.fd())));
         ASSERT_EQ(recorder.writeRecords(), 0);
         recorder.finish();
