@@ -154,10 +154,15 @@ public:
         if (dryRun_)
             return dryRun_->look(store_, programFolder_, settings_, sink_);
         ReplacementRun run(store_, programFolder_, held_, sink_, history_);
-        return run.renewal(settings_);
+        const bool done = run.renewal(settings_);
+        counts_ += run.counts();
+        return done;
     }
 
     bool hadProblems() const { return sink_.hadProblems(); }
+
+    /// How the runs so far came to, page by page, on the error stream: the output stays the program's.
+    void tellCounts() const { err_ << endCountsLine(counts_) << "\n"; }
 
 private:
     store::Store& store_;
@@ -169,6 +174,7 @@ private:
     DryRun* dryRun_;
     store::HistoryRecorder* history_ = nullptr;
     ListSettings settings_;
+    RunCounts counts_;
 };
 
 /// Starts the history of a run (none for a dry run); false, said on `err`, when it cannot be kept.
@@ -191,8 +197,10 @@ int finished(bool refused, const HeadlessWindow& window, const DryRun* dryRun,
              const std::optional<store::HistoryRecorder>& history, std::ostream& out) {
     if (dryRun)
         dryRun->printSummary();
-    else
+    else {
         out << "更新終了！！\n";
+        window.tellCounts();
+    }
     if (refused)
         return kExitRefused;
     // A history without room for the first old page stopped the run before it changed anything.

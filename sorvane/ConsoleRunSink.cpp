@@ -10,6 +10,14 @@
 
 namespace sorvane {
 
+std::string endCountsLine(const RunCounts& counts) {
+    const std::string others = std::to_string(counts.untouched) + " already up to date or without a block, " +
+                               std::to_string(counts.named) + " named (not updated)";
+    if (counts.updated == 0)
+        return "no page updated: " + others;
+    return std::to_string(counts.updated) + (counts.updated == 1 ? " page" : " pages") + " updated, " + others;
+}
+
 void ConsoleRunSink::message(const std::string& text, const std::string&) {
     out_ << text << "\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunCounts.h"
 #include "RunSink.h"
 
 #include <ostream>
@@ -29,5 +30,9 @@ private:
     std::ostream& err_;
     bool hadProblems_ = false;
 };
+
+/// The line that ends a run on the command line: how many pages it updated, found already up to
+/// date or without a block, and named.
+std::string endCountsLine(const RunCounts& counts);
 
 } // namespace sorvane

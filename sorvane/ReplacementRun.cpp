@@ -1,6 +1,7 @@
 #include "ReplacementRun.h"
 
 #include "BoundedQueue.h"
+#include "PageCounting.h"
 #include "PagePlan.h"
 #include "PageReading.h"
 
@@ -99,6 +100,7 @@ public:
             if (history_)
                 history_->record(outcome.replacement->original(), outcome.kept,
                                  outcome.replacement->writer().fingerprint());
+            replaced_[page] = true;
             addFailures(replacements_.add(page, std::move(*outcome.replacement)));
         }
         if (outcome.inPlace) {
@@ -143,6 +145,11 @@ public:
 
     std::vector<std::string>& inPlace() { return inPlace_; }
 
+    /// Whether the visit `page` gave its page new content (confirmed on disk or not).
+    bool replaced(std::size_t page) const { return replaced_[page]; }
+    /// The visits the run got to: up to the one it stopped at, that one included.
+    std::size_t reached() const { return stoppedAt_ ? *stoppedAt_ + 1 : pages_.size(); }
+
 private:
     enum class Placement { Replaced, InPlace };
 
@@ -186,8 +193,10 @@ private:
                 if (!failure)
                     inPlace_.push_back(pinned.path);
             }
-            if (!failure)
+            if (!failure) {
+                replaced_[page] = true;
                 return;
+            }
             if (failure->path == copyScratch_)
                 scratchUnwritable(page, pinned.path, failure->error);
             else
@@ -249,6 +258,8 @@ private:
     void addFailures(std::vector<store::DurableReplacements::Failure> failures) {
         for (auto& failure : failures) {
             const std::string& path = pages_[failure.tag];
+            if (!failure.renamed)
+                replaced_[failure.tag] = false;
             if (failure.renamed)
                 problems_.add(failure.tag, {FileProblem::Kind::NotSurelyOnDisk, path, failure.error.error});
             else if (history_ && failure.error.path == history_->folder()) {
@@ -276,6 +287,7 @@ private:
     std::atomic<bool> stopped_ = false;
     std::optional<std::size_t> stoppedAt_;
     std::optional<FileProblem> stopProblem_;
+    std::vector<bool> replaced_ = std::vector<bool>(pages_.size());
 };
 
 } // namespace
@@ -373,8 +385,12 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     if (!placing.inPlace().empty())
         sink_.updatedInPlace(placing.inPlace(), programFolder_.file(kCopyScratch));
     std::vector<FileProblem> sorted = std::move(folderProblems);
+    const std::size_t folderProblemCount = sorted.size();
     for (FileProblem& problem : problems.sorted())
         sorted.push_back(std::move(problem));
+    counts_ = countPages(
+        pages, earlier, placing.reached(), [&placing](std::size_t page) { return placing.replaced(page); },
+        std::vector<FileProblem>(sorted.begin() + static_cast<std::ptrdiff_t>(folderProblemCount), sorted.end()));
     if (!sorted.empty())
         sink_.problems(sorted);
     return true;

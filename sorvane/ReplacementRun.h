@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListSettings.h"
+#include "RunCounts.h"
 #include "RunPreparation.h"
 #include "RunSink.h"
 
@@ -26,12 +27,16 @@ public:
     /// and changed no file.
     bool renewal(const ListSettings& settings);
 
+    /// The pages of the last `renewal`, counted by what it did to them; all 0 after a refusal.
+    const RunCounts& counts() const { return counts_; }
+
 private:
     store::Store& store_;
     const store::ProgramFolder& programFolder_;
     RunSink& sink_;
     store::HistoryRecorder* history_;
     store::TemporaryNames temporaryNames_;
+    RunCounts counts_;
 };
 
 } // namespace sorvane

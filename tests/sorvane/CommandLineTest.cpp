@@ -46,6 +46,25 @@ TEST_F(CommandLineTest, runsAStoredListWhoseNameAndFolderHoldQuotes) {
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\na\r\n\x93\xfa\x96\x7b\r\nz\r\nb\r\n\r\n<!-- end -->\r\n");
 }
 
+TEST_F(CommandLineTest, aRunEndsWithItsCountsOnTheErrorStream) {
+    tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    tree_.write("site/plain.html", "no block\r\n");
+    tree_.write("site/open.html", "<!-- start -->\r\nno end\r\n");
+    storeList("list", "site", std::nullopt);
+    EXPECT_EQ(command({"--run-list", "list"}), sorvane::kExitIncomplete);
+    EXPECT_EQ(out_.str(), "更新終了！！\n");
+    const std::string err = err_.str();
+    EXPECT_TRUE(err.ends_with("\n1 page updated, 1 already up to date or without a block, 1 named (not updated)\n"))
+        << err;
+
+    // Run again over pages that hold no block any more: nothing updated, and it says so.
+    tree_.write("site/page.html", "no block now\r\n");
+    EXPECT_EQ(command({"--run-list", "list"}), sorvane::kExitIncomplete);
+    EXPECT_TRUE(
+        err_.str().ends_with("\nno page updated: 2 already up to date or without a block, 1 named (not updated)\n"))
+        << err_.str();
+}
+
 TEST_F(CommandLineTest, aMissingContentFileIsNamedAndItsListWritesNothing) {
     const std::string old = "<!-- start -->\r\nold\r\n<!-- end -->\r\n";
     std::string page = tree_.write("site/page.html", old);
