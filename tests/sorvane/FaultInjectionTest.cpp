@@ -481,6 +481,31 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     expectChangedBefore(pages.begin());
 }
 
+/// The command line's account of the same: a run that could keep no old content changed nothing,
+/// which its exit status says, and no run of it is listed.
+TEST(HistoryFullOnTheCommandLine, aRunThatCouldKeepNothingExitsTwoNamingTheHistoryAndListsNoRun) {
+    auto small = SmallFileSystem::mount(2 * 1024 * 1024);
+    if (!small)
+        GTEST_SKIP() << "this machine does not allow mounting a small file system";
+    TempFolder tree;
+    store::ProgramFolder programFolder(small->folder().path());
+    const std::string page = std::string(256 * 1024, 'o') + "\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n";
+    for (int n = 0; n < 3; ++n)
+        tree.write("p" + std::to_string(n) + ".html", page);
+    storeList(programFolder, "list", {tree.path() + "/"}, small->folder().write("content.txt", "new\r\n"));
+    const auto before = contentsBelow(tree.path());
+    small->folder().write("filler.bin", std::string(small->freeBytes() - 96 * 1024, 'x'));
+
+    std::ostringstream out, err;
+    EXPECT_EQ(sorvane::runCommandLine({"--run-list", "list"}, programFolder, out, err), sorvane::kExitUsage)
+        << err.str();
+    EXPECT_NE(err.str().find("the run stopped before " + tree.path() + "/p"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the history folder " + store::RunHistory(programFolder).path()), std::string::npos)
+        << err.str();
+    EXPECT_EQ(contentsBelow(tree.path()), before);
+    EXPECT_TRUE(store::RunHistory(programFolder).runs().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, HistoryFull,
                          testing::Values(HistoryRoom{"partway", 16 * 1024, 100, 60, 10 * 16 * 1024},
                                          HistoryRoom{"atTheFirstPage", 256 * 1024, 256 * 1024, 4, 0}),
