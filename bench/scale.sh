@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Measures how sorvane scales with the size of a tree: at each size a dry run, a run, a second
+# run over the pages it left up to date, and an undo of the run, each timed with its peak
+# memory and pages per second; then the slope from the next-to-largest size to the largest
+# (time ratio against file ratio) and the peak memory at the largest.
+#
+#   bench/scale.sh [--bin PATH] [FILES...]      (default: 20000 100000 1000000)
+#
+# A size whose tree and history would not fit on the disk under BENCH_WORK is skipped and said
+# so (about 20 KB a page: the tree, then the old and the new content of the half that changes,
+# kept by the run and by the undo). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch
+# folder, default /tmp), BENCH_SEED, BENCH_KEEP=1. Exits 0 whether or not the targets are met.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$here")
+generator="$here/make_tree.py"
+seed=${BENCH_SEED:-20240601}
+bin=${SORVANE_BIN:-}
+bytes_per_page=20000
+slope_target=1.1      # time ratio at most 1.1 × the file ratio (11 for 1,000,000 against 100,000)
+memory_target_kb=204800
+
+counts=()
+while (($#)); do
+    case $1 in
+    --bin) bin=$2; shift 2 ;;
+    --bin=*) bin=${1#--bin=}; shift ;;
+    -h | --help) sed -n '2,/^set /s/^# \{0,1\}//p' "$0" | sed '$d'; exit 0 ;;
+    *[!0-9]* | '') echo "scale.sh: not a file count: $1" >&2; exit 2 ;;
+    *) counts+=("$1"); shift ;;
+    esac
+done
+((${#counts[@]})) || counts=(20000 100000 1000000)
+
+script=scale.sh
+# shellcheck source=common.sh
+source "$here/common.sh"
+ensure python3 python3
+ensure sqlcipher sqlcipher
+ensure /usr/bin/time time
+use_release_binary "$repo/build-bench"
+bin=$(realpath -- "$bin")
+make_work_folder sorvane-scale
+
+out_dir="$here/out"
+mkdir -p "$out_dir"
+summary="$out_dir/scale.txt"
+: >"$summary"
+say() { echo "$*" | tee -a "$summary"; }
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+calc() { python3 -c "print(format($1, '.${2:-2}f'))"; }
+
+content="$work/content.txt"
+python3 "$generator" content "$content"
+say "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
+say "$(printf '%-10s %-11s %9s %9s %10s %12s' files operation seconds cpu peak_MB pages/s)"
+
+declare -A wall peak
+measured=()
+# Runs one operation of sorvane under /usr/bin/time, its output thrown away; records its wall
+# seconds and peak resident KB under KEY and prints a line.
+timed() { # FILES OPERATION ARGS...
+    local files=$1 operation=$2
+    shift 2
+    local status=0
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$prog/sorvane" "$@" >/dev/null 2>"$work/stderr" || status=$?
+    # 3: some pages named and left; anything else but 0 is a failure.
+    ((status == 0 || status == 3)) || { cat "$work/stderr" >&2; die "$operation at $files pages: exit status $status"; }
+    local seconds user system kb
+    read -r seconds user system kb < <(tail -n 1 "$work/time")
+    wall[$files,$operation]=$seconds
+    peak[$files,$operation]=$kb
+    say "$(printf '%-10s %-11s %9s %9s %10s %12s' "$files" "$operation" "$seconds" "$(calc "$user + $system")" \
+        "$(calc "$kb / 1024" 1)" "$(calc "$files / max($seconds, 0.001)" 0)")"
+}
+
+for files in "${counts[@]}"; do
+    available=$(df --output=avail -B1 "$work" | tail -n 1 | tr -d ' ')
+    if ((available < files * bytes_per_page)); then
+        say "$files pages skipped: $((available / 1024 / 1024)) MB free under $work, about" \
+            "$((files * bytes_per_page / 1024 / 1024)) MB needed"
+        continue
+    fi
+    tree="$work/tree"
+    prog="$work/prog"
+    rm -rf "$tree" "$prog"
+    python3 "$generator" tree "$tree" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
+    make_bench_program_folder "$prog" "$tree" "$content"
+    sync
+    find "$tree" -name '*.html' -print0 | xargs -0 cat >/dev/null
+
+    timed "$files" "dry run" --run-list bench --dry-run
+    timed "$files" run --run-list bench
+    run=$("$prog/sorvane" --history | awk 'NR == 2 { print $1 }')
+    [[ $run =~ ^[0-9]+$ ]] || die "no run in the history at $files pages"
+    sync # the run's write-back is its own, not the next operation's
+    timed "$files" "second run" --run-list bench
+    sync
+    timed "$files" undo --undo "$run"
+    sync
+    measured+=("$files")
+    rm -rf "$tree" "$prog"
+done
+
+say ""
+say "load average after: $(loadavg)"
+((${#measured[@]})) || exit 0
+largest=${measured[-1]}
+for operation in "dry run" run "second run" undo; do
+    kb=${peak[$largest,$operation]}
+    verdict=PASS
+    ((kb < memory_target_kb)) || verdict=FAIL
+    say "$verdict  $operation at $largest pages: peak memory $(calc "$kb / 1024" 1) MB (target < $((memory_target_kb / 1024)) MB)"
+done
+if ((${#measured[@]} >= 2)); then
+    smaller=${measured[-2]}
+    limit=$(calc "$slope_target * $largest / $smaller")
+    for operation in "dry run" run "second run" undo; do
+        ratio=$(calc "${wall[$largest,$operation]} / max(${wall[$smaller,$operation]}, 0.001)")
+        verdict=PASS
+        python3 -c "import sys; sys.exit(0 if $ratio <= $limit else 1)" || verdict=FAIL
+        say "$verdict  $operation: time($largest) / time($smaller) = $ratio (target <= $limit)"
+    done
+fi
+echo "summary: $summary"
