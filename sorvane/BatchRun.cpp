@@ -8,7 +8,7 @@ bool runBatchLists(ListCatalog& catalog, const std::vector<std::string>& marked,
     bool refused = false;
     for (const std::string& name : marked) {
         auto settings = storedListSettings(catalog, name);
-        if (settings && !runList(*settings))
+        if (settings && !runList(name, *settings))
             refused = true;
     }
     return refused;

@@ -9,9 +9,9 @@
 
 namespace sorvane {
 
-/// Runs one list of a batch (a replacement run, or a dry run's look); false where the list was
-/// refused.
-using BatchListRunner = std::function<bool(const ListSettings&)>;
+/// Runs one list of a batch, by its name and settings (a replacement run, or a dry run's look);
+/// false where the list was refused.
+using BatchListRunner = std::function<bool(const std::string& name, const ListSettings&)>;
 
 /// Runs the lists `marked` of a batch in their order, each taken from the store as a list run
 /// without a window takes it (see storedListSettings), so the batch window and the command line

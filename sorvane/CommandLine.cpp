@@ -2,12 +2,13 @@
 
 #include "AccessImportCommand.h"
 #include "BatchCatalog.h"
+#include "BatchRun.h"
 #include "ConsoleRunSink.h"
 #include "DryRun.h"
 #include "HistoryCommands.h"
 #include "ListEncodingCommand.h"
-#include "ListLoading.h"
 #include "ReplacementRun.h"
+#include "StoredListSettings.h"
 #include "TerminalText.h"
 
 #include "store/HistoryRecorder.h"
@@ -33,7 +34,7 @@ constexpr const char* kHelp =
     "       sorvane --history | --undo [RUN] [--wait] | --keep-runs N\n"
     "       sorvane --list-encoding NAME [cp932 | utf-8 | euc-jp]\n"
     "\n"
-    "Without arguments sorvane opens its window. With one of these it runs headless:\n"
+    "Without arguments sorvane opens its runs. With one of these it runs headless:\n"
     "\n"
     "  --init-store      create data.ini and an empty store data.mdb in the data folder\n"
     "                    (see --where) where they are missing; an existing data.mdb is never\n"
@@ -112,39 +113,33 @@ constexpr const char* kHelp =
     "     that no --map prefix matched or rows that it left out; or an undo named pages\n"
     "     changed since the run, or pages it could not put back\n";
 
-/// The fields of the main window that a run reads, as the command line keeps them.
-class HeadlessWindow {
+/// The lists the command line runs, each taken from the store, with what their runs came to.
+class HeadlessRuns {
 public:
-    HeadlessWindow(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
-                   std::ostream& out, std::ostream& err, DryRun* dryRun)
+    HeadlessRuns(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+                 std::ostream& out, std::ostream& err, DryRun* dryRun)
         : store_(store), programFolder_(programFolder), held_(held), catalog_(store), sink_(out, err), err_(err),
           dryRun_(dryRun) {}
 
     enum class Pick { Loaded, NoSuchList, ContentUnreadable };
 
-    /// Picks the list `name` as the window's list box would. A content file that exists but
-    /// cannot be read keeps the list from running: headless, nobody would see what it ran with.
+    /// Takes the list `name` from the store, as a batch takes each of its lists. A content file
+    /// that exists but cannot be read keeps the list from running: headless, nobody would see what
+    /// it ran with.
     Pick pick(const std::string& name) {
-        auto loaded = loadList(catalog_, name);
-        if (!loaded)
+        auto settings = storedListSettings(catalog_, name);
+        if (!settings)
             return Pick::NoSuchList;
-        const ContentLoad& content = loaded->content;
-        if (content.error) {
-            err_ << "sorvane: list \"" << escapedForTerminal(name) << "\" not run, cannot read its content file "
-                 << escapedForTerminal(content.error->path) << ": " << content.error->cause() << "\n";
-            return Pick::ContentUnreadable;
-        }
-        const bool fromFile = !loaded->contentPath.empty() && !content.missing;
-        settings_ = {loaded->startCode,
-                     loaded->endCode,
-                     content.content->text,
-                     loaded->extension,
-                     loaded->folderRows,
-                     content.content->foreignByte,
-                     content.missing,
-                     loaded->undeclaredEncoding,
-                     fromFile ? std::optional(content.content->encoding) : std::nullopt};
-        return Pick::Loaded;
+        settings_ = std::move(*settings);
+        return readable(name, settings_) ? Pick::Loaded : Pick::ContentUnreadable;
+    }
+
+    /// Runs the lists `marked` of a batch in order; false where any was refused.
+    bool runBatch(const std::vector<std::string>& marked) {
+        return !runBatchLists(catalog_, marked, [this](const std::string& name, const ListSettings& settings) {
+            settings_ = settings;
+            return readable(name, settings_) && renewal();
+        });
     }
 
     /// Runs record the old contents they replace into `history`.
@@ -165,6 +160,16 @@ public:
     void tellCounts() const { err_ << endCountsLine(counts_) << "\n"; }
 
 private:
+    /// Whether the list's content file could be read; says so where not.
+    bool readable(const std::string& name, const ListSettings& settings) {
+        if (!settings.unreadableContentFile)
+            return true;
+        err_ << "sorvane: list \"" << escapedForTerminal(name) << "\" not run, cannot read its content file "
+             << escapedForTerminal(settings.unreadableContentFile->path) << ": "
+             << settings.unreadableContentFile->cause() << "\n";
+        return false;
+    }
+
     store::Store& store_;
     const store::ProgramFolder& programFolder_;
     const store::ProgramFolderLock& held_;
@@ -193,41 +198,41 @@ bool startHistory(std::optional<store::HistoryRecorder>& history, store::Store& 
     return true;
 }
 
-int finished(bool refused, const HeadlessWindow& window, const DryRun* dryRun,
+int finished(bool refused, const HeadlessRuns& runs, const DryRun* dryRun,
              const std::optional<store::HistoryRecorder>& history, std::ostream& out) {
     if (dryRun)
         dryRun->printSummary();
     else {
         out << "更新終了！！\n";
-        window.tellCounts();
+        runs.tellCounts();
     }
     if (refused)
         return kExitRefused;
     // A history without room for the first old page stopped the run before it changed anything.
     if (history && history->stoppedForRoom() && history->recordedPages() == 0)
         return kExitUsage;
-    return window.hadProblems() ? kExitIncomplete : kExitDone;
+    return runs.hadProblems() ? kExitIncomplete : kExitDone;
 }
 
 int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
             const store::ProgramFolderLock& held, DryRun* dryRun, std::ostream& out, std::ostream& err) {
-    HeadlessWindow window(store, programFolder, held, out, err, dryRun);
-    switch (window.pick(name)) {
-    case HeadlessWindow::Pick::NoSuchList:
+    HeadlessRuns runs(store, programFolder, held, out, err, dryRun);
+    switch (runs.pick(name)) {
+    case HeadlessRuns::Pick::NoSuchList:
         err << "sorvane: there is no update list named \"" << escapedForTerminal(name) << "\"\n";
         return kExitUsage;
-    case HeadlessWindow::Pick::ContentUnreadable:
+    case HeadlessRuns::Pick::ContentUnreadable:
         return kExitUsage;
-    case HeadlessWindow::Pick::Loaded:
+    case HeadlessRuns::Pick::Loaded:
         break;
     }
     std::optional<store::HistoryRecorder> history;
     if (!startHistory(history, store, programFolder, store::kRunOfList, name, dryRun, err))
         return kExitUsage;
-    window.recordInto(history ? &*history : nullptr);
-    if (!window.renewal())
+    runs.recordInto(history ? &*history : nullptr);
+    if (!runs.renewal())
         return kExitRefused;
-    return finished(false, window, dryRun, history, out);
+    return finished(false, runs, dryRun, history, out);
 }
 
 int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
@@ -240,27 +245,18 @@ int runBatch(store::Store& store, const std::string& name, const store::ProgramF
     }
     std::vector<ListEntry> rows = batches.lists();
     std::vector<bool> marked = markedRows(rows, batches.members(name));
-    HeadlessWindow window(store, programFolder, held, out, err, dryRun);
+    HeadlessRuns runs(store, programFolder, held, out, err, dryRun);
     std::optional<store::HistoryRecorder> history;
     if (!startHistory(history, store, programFolder, store::kRunOfBatch, name, dryRun, err))
         return kExitUsage;
-    window.recordInto(history ? &*history : nullptr);
-    bool refused = false;
+    runs.recordInto(history ? &*history : nullptr);
+    std::vector<std::string> markedLists;
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (!marked[row])
-            continue;
-        switch (window.pick(rows[row].name)) {
-        case HeadlessWindow::Pick::Loaded:
-            refused = !window.renewal() || refused;
-            break;
-        case HeadlessWindow::Pick::ContentUnreadable:
-            refused = true;
-            break;
-        case HeadlessWindow::Pick::NoSuchList:
-            break;
-        }
+        if (marked[row])
+            markedLists.push_back(rows[row].name);
     }
-    return finished(refused, window, dryRun, history, out);
+    const bool refused = !runs.runBatch(markedLists);
+    return finished(refused, runs, dryRun, history, out);
 }
 
 /// `text` as a whole number of 1 or more.

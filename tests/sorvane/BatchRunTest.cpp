@@ -62,10 +62,11 @@ TEST_P(BatchRunTest, eachListRunsOnItsStoredSettingsAndARefusedOneChangesNothing
     sorvane::ListCatalog catalog(store);
     RecordingRunSink sink;
     auto held = holdProgramFolder(program_folder_);
-    const bool refused = sorvane::runBatchLists(catalog, batch.marked, [&](const sorvane::ListSettings& settings) {
-        sorvane::ReplacementRun run(store, program_folder_, held, sink, nullptr);
-        return run.renewal(settings);
-    });
+    const bool refused =
+        sorvane::runBatchLists(catalog, batch.marked, [&](const std::string&, const sorvane::ListSettings& settings) {
+            sorvane::ReplacementRun run(store, program_folder_, held, sink, nullptr);
+            return run.renewal(settings);
+        });
     EXPECT_EQ(refused, batch.refused);
     for (const auto& [folder, bytes] : batch.pages)
         EXPECT_EQ(readBytes(tree_.at(folder + "/page.html")), bytes) << folder;
