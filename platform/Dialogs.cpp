@@ -49,6 +49,13 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent, const QString& las
     return file;
 }
 
+std::optional<QString> QtDialogs::chooseSaveFile(QWidget* parent, const QString& suggested) {
+    QString file = QFileDialog::getSaveFileName(parent, QString(), suggested);
+    if (file.isEmpty())
+        return std::nullopt;
+    return file;
+}
+
 std::optional<std::vector<store::PrefixMapping>> QtDialogs::choosePrefixFolders(QWidget* parent,
                                                                                 const std::vector<std::string>& roots) {
     PrefixFolderDialog dialog(roots, *this, parent);

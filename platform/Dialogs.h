@@ -33,6 +33,9 @@ public:
     /// A file-open picker starting at `lastFile`; nothing when cancelled.
     virtual std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) = 0;
 
+    /// A file-save picker offering `suggested`; nothing when cancelled.
+    virtual std::optional<QString> chooseSaveFile(QWidget* parent, const QString& suggested) = 0;
+
     /// The prefix dialog: a folder of this machine for each Windows drive or share of `roots`
     /// ("C:", "\\server\share"); a root left without one is not in the result. Nothing when
     /// cancelled.
@@ -52,6 +55,7 @@ public:
     bool question(QWidget* parent, const QString& text, const QString& title) override;
     std::optional<QString> chooseFolder(QWidget* parent) override;
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
+    std::optional<QString> chooseSaveFile(QWidget* parent, const QString& suggested) override;
     std::optional<std::vector<store::PrefixMapping>>
     choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) override;
 };

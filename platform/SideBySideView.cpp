@@ -19,6 +19,8 @@ QPlainTextEdit* box(QWidget* parent, const char* name) {
     created->setReadOnly(true);
     created->setLineWrapMode(QPlainTextEdit::NoWrap);
     created->setUndoRedoEnabled(false);
+    // Only read: Tab goes on to the next control rather than stay in the text.
+    created->setTabChangesFocus(true);
     return created;
 }
 
@@ -43,6 +45,8 @@ void colourLines(QPlainTextEdit* box, const std::vector<QColor>& colours) {
 
 SideBySideView::SideBySideView(QWidget* parent)
     : QWidget(parent), before_(box(this, "beforeBox")), after_(box(this, "afterBox")) {
+    before_->setAccessibleName(QStringLiteral("更新前"));
+    after_->setAccessibleName(QStringLiteral("更新後"));
     // Scrolling either side scrolls the other, so a line stays beside its counterpart.
     connect(before_->verticalScrollBar(), &QScrollBar::valueChanged, after_->verticalScrollBar(),
             &QScrollBar::setValue);

@@ -17,6 +17,8 @@ QString ScriptedDialogs::unusedAnswers() const {
         unused << QStringLiteral("%1 folders to pick").arg(folders.size());
     if (!files.empty())
         unused << QStringLiteral("%1 files to pick").arg(files.size());
+    if (!saveFiles.empty())
+        unused << QStringLiteral("%1 files to save").arg(saveFiles.size());
     if (!prefixFolders.empty())
         unused << QStringLiteral("%1 answers to prefix dialogs").arg(prefixFolders.size());
     return unused.isEmpty() ? QString() : QStringLiteral("prepared but never asked for: ") + unused.join(", ");
@@ -51,6 +53,17 @@ std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const QString& last
     }
     auto file = files.front();
     files.pop_front();
+    return file;
+}
+
+std::optional<QString> ScriptedDialogs::chooseSaveFile(QWidget*, const QString& suggested) {
+    saveSuggestions.push_back(suggested);
+    if (saveFiles.empty()) {
+        QTest::qFail("unexpected save picker", __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    auto file = saveFiles.front();
+    saveFiles.pop_front();
     return file;
 }
 

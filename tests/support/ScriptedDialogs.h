@@ -24,6 +24,7 @@ public:
     bool question(QWidget* parent, const QString& text, const QString& title) override;
     std::optional<QString> chooseFolder(QWidget* parent) override;
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
+    std::optional<QString> chooseSaveFile(QWidget* parent, const QString& suggested) override;
     std::optional<std::vector<store::PrefixMapping>>
     choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) override;
 
@@ -37,6 +38,8 @@ public:
     std::deque<std::optional<QString>> folders;
     std::deque<std::optional<QString>> files;
     std::vector<QString> fileStartPoints;
+    std::deque<std::optional<QString>> saveFiles;
+    std::vector<QString> saveSuggestions; ///< the name each save picker offered
     std::deque<std::optional<std::vector<store::PrefixMapping>>> prefixFolders;
     std::vector<std::vector<std::string>> prefixRootsAsked; ///< the roots that each prefix dialog showed
 };
