@@ -1,5 +1,7 @@
 #include "AccessStoreOffer.h"
 
+#include "UnlinkedAccessRows.h"
+
 #include "store/AccessConversion.h"
 #include "store/JapaneseWords.h"
 
@@ -12,15 +14,23 @@ constexpr std::size_t kPathsShown = 10;
 
 const QString kEnding = QStringLiteral("\nプログラムを終了します。");
 
-QString summaryOf(const store::AccessConversion& conversion) {
+QString summaryOf(const store::AccessConversion& conversion, const QStringList& unlinked) {
     const auto& summary = conversion.summary;
-    QString text = QStringLiteral("変換しました。リスト %1 件、フォルダ %2 件、一括 %3 件、組 %4 件を取り込みました。\n"
+    QString text = QStringLiteral("変換しました。リスト %1 件、フォルダ %2 件、一括更新 %3 件、"
+                                  "一括更新の組み合わせ %4 件を取り込みました。\n"
                                   "以前の形式のデータファイルは %5 として残してあります。")
                        .arg(summary.lists)
                        .arg(summary.folders)
                        .arg(summary.batches)
                        .arg(summary.members)
                        .arg(QString::fromStdString(conversion.keptAs));
+    if (!unlinked.isEmpty()) {
+        text += QStringLiteral("\n\n次の行は何も指していないため、取り込んでも使われません:");
+        for (qsizetype i = 0; i < unlinked.size() && i < static_cast<qsizetype>(kPathsShown); ++i)
+            text += QStringLiteral("\n  ") + unlinked[i];
+        if (unlinked.size() > static_cast<qsizetype>(kPathsShown))
+            text += QStringLiteral("\n  ほか %1 件").arg(unlinked.size() - static_cast<qsizetype>(kPathsShown));
+    }
     if (summary.unmapped.empty())
         return text;
     text += QStringLiteral("\n\n対応するフォルダを選ばなかったため、「\\」を「/」に変えただけのパス:");
@@ -75,7 +85,8 @@ bool offerAccessConversion(const store::ProgramFolder& folder, Dialogs& dialogs)
                         QString());
         return false;
     }
-    dialogs.message(nullptr, summaryOf(std::get<store::AccessConversion>(converted)), QString());
+    dialogs.message(nullptr, summaryOf(std::get<store::AccessConversion>(converted), unlinkedAccessRows(read)),
+                    QString());
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,15 @@ class QLineEdit;
 
 namespace platform {
 
+/// Why `typed` cannot stand for a drive or share: not a full path, not there, not a folder;
+/// nothing for a folder of this machine or an empty text.
+std::optional<QString> prefixFolderProblem(const QString& typed);
+
 /// Asks, for each Windows drive or share that the paths of an earlier data file begin with, the
-/// folder of this machine that stands for it. One row per root: the root, the chosen folder
-/// (`Folder0`, `Folder1`, ...) and a button that picks it (`Browse0`, ...); `OkButton` and
-/// `CancelButton` close it.
+/// folder of this machine that stands for it. One row per root: the root, the folder
+/// (`Folder0`, `Folder1`, ..., typed or picked), a button that picks it (`Browse0`, ...) and
+/// one that empties it (`Clear0`, ...); `OkButton`, which first checks every folder typed, and
+/// `CancelButton` (or Escape) close it.
 class PrefixFolderDialog : public QDialog {
     Q_OBJECT
 
@@ -24,7 +30,10 @@ public:
     /// The roots given a folder, each with its folder.
     std::vector<store::PrefixMapping> mappings() const;
 
+    void accept() override;
+
 private:
+    Dialogs& dialogs_;
     std::vector<std::string> roots_;
     std::vector<QLineEdit*> folders_;
 };

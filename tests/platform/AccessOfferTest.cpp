@@ -1,3 +1,4 @@
+#include "support/KeyboardAndNames.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -5,6 +6,7 @@
 
 #include "platform/PrefixFolderDialog.h"
 #include "platform/StoreStartup.h"
+#include "platform/UnlinkedAccessRows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,7 @@ private slots:
         QCOMPARE(world.dialogs.messages.size(), 1u);
         const QString said = world.dialogs.messages[0].text;
         QVERIFY2(said.contains(QStringLiteral("リスト 4 件")) &&
+                     said.contains(QStringLiteral("一括更新の組み合わせ ")) && !said.contains(QStringLiteral("組 ")) &&
                      said.contains(QString::fromStdString(world.program.at("data.mdb.access"))) &&
                      said.contains(QStringLiteral("D:/データ/①.txt")),
                  qPrintable(said));
@@ -123,13 +126,16 @@ private slots:
 
     void thePrefixDialogGivesTheFoldersPickedForItsRoots() {
         ScriptedDialogs dialogs;
-        dialogs.folders = {QStringLiteral("/srv/www"), QStringLiteral("/mnt/share")};
+        TempFolder machine;
+        const QString www = QString::fromStdString(machine.folder("srv/www"));
+        const QString share = QString::fromStdString(machine.folder("mnt/share"));
+        dialogs.folders = {www, share};
         platform::PrefixFolderDialog dialog(kRoots, dialogs);
         dialog.show();
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Root2"))->text(), QStringLiteral("\\\\server\\share"));
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Browse0")), Qt::LeftButton);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Browse2")), Qt::LeftButton);
-        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Folder0"))->text(), QStringLiteral("/srv/www"));
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Folder0"))->text(), www);
         QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("Folder1"))->text().isEmpty());
         saveScreenshot(&dialog, QStringLiteral("prefix_folder_dialog"));
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
@@ -137,10 +143,82 @@ private slots:
         const auto chosen = dialog.mappings();
         QCOMPARE(chosen.size(), 2u);
         QCOMPARE(chosen[0].windowsPrefix, std::string("C:"));
-        QCOMPARE(chosen[0].folder, std::string("/srv/www"));
+        QCOMPARE(chosen[0].folder, www.toStdString());
         QCOMPARE(chosen[1].windowsPrefix, std::string("\\\\server\\share"));
-        QCOMPARE(chosen[1].folder, std::string("/mnt/share"));
+        QCOMPARE(chosen[1].folder, share.toStdString());
         QVERIFY(dialogs.unusedAnswers().isEmpty());
+    }
+
+    void aFolderCanBeTypedOrClearedAndATypedOneIsChecked_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("not a full path") << "srv/www"
+                                         << "「/」で始まるフォルダのパスを入力してください";
+        QTest::newRow("missing") << "/no/such/folder/here"
+                                 << "フォルダが見つかりません";
+        QTest::newRow("a file") << "FILE"
+                                << "フォルダではありません";
+    }
+
+    void aFolderCanBeTypedOrClearedAndATypedOneIsChecked() {
+        QFETCH(QString, typed);
+        QFETCH(QString, says);
+        ScriptedDialogs dialogs;
+        TempFolder machine;
+        if (typed == QStringLiteral("FILE"))
+            typed = QString::fromStdString(machine.write("a file", "x"));
+        const QString real = QString::fromStdString(machine.folder("site"));
+        platform::PrefixFolderDialog dialog(kRoots, dialogs);
+        dialog.show();
+        auto* first = dialog.findChild<QLineEdit*>(QStringLiteral("Folder0"));
+        auto* second = dialog.findChild<QLineEdit*>(QStringLiteral("Folder1"));
+        QVERIFY(!first->isReadOnly());
+        QTest::keyClicks(first, typed);
+        QTest::keyClicks(second, QStringLiteral("  ") + real);
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("OkButton"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        // Refused, named, and the dialog stays open for it.
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Rejected));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialogs.messages.size(), 1u);
+        QVERIFY2(dialogs.messages[0].text.startsWith(QStringLiteral("C: に当たるフォルダ「") + typed) &&
+                     dialogs.messages[0].text.contains(says),
+                 qPrintable(dialogs.messages[0].text));
+
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Clear0")), Qt::LeftButton);
+        QVERIFY(first->text().isEmpty());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
+        const auto chosen = dialog.mappings();
+        QCOMPARE(chosen.size(), 1u);
+        QCOMPARE(chosen[0].windowsPrefix, std::string("D:"));
+        QCOMPARE(chosen[0].folder, real.toStdString());
+    }
+
+    void thePrefixDialogIsUsedByKeyboardAndNamedForScreenReaders() {
+        ScriptedDialogs dialogs;
+        platform::PrefixFolderDialog dialog(kRoots, dialogs);
+        dialog.show();
+        const QStringList unnamed = unnamedControls(&dialog);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("Browse2"))->accessibleName(),
+                 QStringLiteral("\\\\server\\share に当たるフォルダを選ぶ"));
+        QTest::keyClick(dialog.findChild<QLineEdit*>(QStringLiteral("Folder0")), Qt::Key_Escape);
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void theSummaryNamesRowsThatReferToNothing() {
+        store::AccessStoreRows rows;
+        rows.lists = {{"menu", "html", std::nullopt, std::nullopt, std::nullopt}};
+        rows.folders = {{"menu", "C:\\site\\", "含む"}, {"gone", "C:\\old\\", "含む"}};
+        rows.batches = {{"nightly", "html"}};
+        rows.members = {{"nightly", "menu"}, {"nightly", "removed"}, {"weekly", "menu"}};
+        QCOMPARE(platform::unlinkedAccessRows(rows),
+                 (QStringList{
+                     QStringLiteral("フォルダ C:\\old\\（リスト「gone」がありません）"),
+                     QStringLiteral("一括更新の組み合わせ「nightly」と「removed」（リスト「removed」がありません）"),
+                     QStringLiteral("一括更新の組み合わせ「weekly」と「menu」（一括更新「weekly」がありません）")}));
     }
 };
 
