@@ -15,6 +15,7 @@ bool DryRun::look(store::Store& store, const store::ProgramFolder& programFolder
     });
     const PreviewSummary& summary = preview.summary();
     total_.changedPages += summary.changedPages;
+    total_.upToDatePages += summary.upToDatePages;
     total_.blocks += summary.blocks;
     total_.unterminatedPages += summary.unterminatedPages;
     total_.unreadPages += summary.unreadPages;
@@ -38,7 +39,8 @@ void DryRun::printSummary() const {
     out_ << "pages that would change: " << total_.changedPages << "\n";
     for (const auto& [encoding, pages] : total_.changedPagesByEncoding)
         out_ << "  in " << encoding << ": " << pages << "\n";
-    out_ << "blocks that would be replaced: " << total_.blocks << "\n"
+    out_ << "pages already up to date: " << total_.upToDatePages << "\n"
+         << "blocks that would be replaced: " << total_.blocks << "\n"
          << "pages whose start code has no end code: " << total_.unterminatedPages << "\n"
          << "pages left for their encoding: " << total_.encodingLeftPages << "\n"
          << "pages that could not be read: " << total_.unreadPages << "\n";

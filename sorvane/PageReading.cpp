@@ -58,21 +58,26 @@ PageOutcome PageReading::read(const std::string& path) {
         auto plan = planPage(reader, blocks_, outcome.problem);
         if (!plan)
             return outcome;
-        auto begun = store::FileReplacement::begin(pinned, reader.fd(), names_);
-        if (auto* error = std::get_if<store::FileError>(&begun)) {
-            if (error->error == EACCES && store::writableOnlyInPlace(pinned))
-                outcome.inPlace = std::move(*opened);
-            else
-                outcome.problem.emplace(FileProblem::Kind::FileNotReplaced, path, error->error);
-            return outcome;
-        }
-        auto& replacement = std::get<store::FileReplacement>(begun);
-        if (!toBeReplaced(path, rewriteBlocks(reader, *plan->blocks, replacement.writer(), plan->byteOrderMark),
-                          reader.error(), outcome.problem))
+        // Nothing is made for the page until its new content differs from the old, compared as the
+        // page is read: a page already up to date is left as it is, touched by nothing.
+        auto replacement = store::FileReplacement::beginUnlessUnchanged(pinned, reader.fd(), names_);
+        reader.compareWith(replacement.writer().comparison());
+        const BlockRewriteResult result =
+            rewriteBlocks(reader, *plan->blocks, replacement.writer(), plan->byteOrderMark);
+        reader.compareWith(nullptr);
+        if (!toBeReplaced(path, result, reader.error(), outcome.problem) || replacement.unchanged())
             return outcome;
         // Handed to the system here, so that the thread that puts pages in place only syncs and renames.
         if (auto failure = replacement.writeOut()) {
-            outcome.problem.emplace(FileProblem::Kind::FileNotReplaced, path, failure->error);
+            const auto& notMade = replacement.notMade();
+            if (notMade && notMade->error == EACCES && store::writableOnlyInPlace(pinned)) {
+                if (reader.rewind())
+                    outcome.inPlace = std::move(*opened);
+                else
+                    outcome.problem.emplace(FileProblem::Kind::FileUnreadable, path, reader.error());
+            } else {
+                outcome.problem.emplace(FileProblem::Kind::FileNotReplaced, path, failure->error);
+            }
             return outcome;
         }
         auto kept = keepOld(*opened, outcome.problem);

@@ -164,9 +164,12 @@ private:
             auto& copy = std::get<store::LineWriter>(created);
             std::optional<FileProblem> left;
             auto plan = planWholePage(reader, reading_.blocks(), left);
+            copy.compareWithOld();
+            reader.compareWith(copy.comparison());
             // A page left for its encoding still leaves its copy, as any other last page does.
             BlockRewriteResult result =
                 plan ? rewriteBlocks(reader, *plan->blocks, copy, plan->byteOrderMark) : copyLines(reader, copy);
+            reader.compareWith(nullptr);
             if (auto failure = copy.close()) {
                 scratchUnwritable(page, pinned.path, failure->error);
                 return;
@@ -179,7 +182,8 @@ private:
             if (placement == Placement::Replaced && store::writableOnlyInPlace(pinned))
                 placement = Placement::InPlace;
             std::optional<FileProblem> problem;
-            if (!toBeReplaced(pinned.path, result, reader.error(), problem) ||
+            // A page whose copy holds its own bytes is up to date: it is left as it is.
+            if (!toBeReplaced(pinned.path, result, reader.error(), problem) || copy.sameAsOld() ||
                 !keptInHistory(opened, copy, placement, problem)) {
                 if (problem)
                     report(page, std::move(*problem));

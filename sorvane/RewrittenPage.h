@@ -32,6 +32,9 @@ public:
     std::string_view after() const { return after_->bytes(); }
     /// How the page's lines end: the same after as before (see store::textLines).
     store::LineEnd lineEnd() const { return lineEnd_; }
+    /// Whether the run would give the page the bytes it holds: such a page is up to date, and
+    /// the run leaves it as it is.
+    bool unchanged() const { return before() == after(); }
     /// How many blocks would be replaced.
     std::size_t blocks() const { return blocks_; }
     /// What the page's lines are decoded with to be shown: its own encoding's codec.

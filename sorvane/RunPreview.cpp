@@ -80,10 +80,14 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
                                 break;
                             }
                         }
-                        ++summary_.changedPages;
-                        ++summary_.changedPagesByEncoding[rewritten->encodingName()];
-                        summary_.blocks += rewritten->blocks();
-                        changed(*rewritten);
+                        if (rewritten->unchanged()) {
+                            ++summary_.upToDatePages;
+                        } else {
+                            ++summary_.changedPages;
+                            ++summary_.changedPagesByEncoding[rewritten->encodingName()];
+                            summary_.blocks += rewritten->blocks();
+                            changed(*rewritten);
+                        }
                     }
                 }
             } catch (const std::bad_alloc&) {
@@ -120,7 +124,10 @@ std::optional<RewrittenPage> lookAtPage(const store::ProgramFolder& programFolde
     auto opened = reading.open(path, problem);
     if (!opened)
         return std::nullopt;
-    return RewrittenPage::of(*opened, *blocks, problem);
+    auto page = RewrittenPage::of(*opened, *blocks, problem);
+    if (page && page->unchanged())
+        return std::nullopt;
+    return page;
 }
 
 } // namespace sorvane

@@ -19,6 +19,7 @@ namespace sorvane {
 /// What a look at a run found.
 struct PreviewSummary {
     std::size_t changedPages = 0;
+    std::size_t upToDatePages = 0; ///< pages with blocks that already hold what the run would write
     std::size_t blocks = 0;
     std::size_t unterminatedPages = 0; ///< a start code without an end code after it
     std::size_t unreadPages = 0;       ///< pages that could not be read, links not followed among them
@@ -55,8 +56,8 @@ private:
 };
 
 /// Rewrites the one page at `path` in memory as a run of `settings` in `programFolder` would;
-/// nothing when the run would refuse or leave the page as it is (`problem` then says why where
-/// it can).
+/// nothing when the run would refuse or leave the page as it is, up to date ones included
+/// (`problem` then says why where it can).
 std::optional<RewrittenPage> lookAtPage(const store::ProgramFolder& programFolder, const ListSettings& settings,
                                         const std::string& path, std::optional<FileProblem>& problem);
 

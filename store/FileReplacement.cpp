@@ -64,11 +64,13 @@ std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile
     return begin(original, originalFd, original.status, names);
 }
 
-std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile& original, int attributesFd,
-                                                                const struct stat& attributes, TemporaryNames& names) {
+/// The new file for `original`, with the attributes of the file open as `attributesFd`; a file
+/// that may not be written is refused. Its temporary name, where it has one, goes to `linkedName`.
+std::variant<FileHandle, FileError> makeNewFile(const PinnedFile& original, int attributesFd,
+                                                const struct stat& attributes, TemporaryNames& names,
+                                                std::string& linkedName) {
     if (faccessat(original.folder->fd(), original.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return FileError{original.path, errno};
-    std::string linkedName;
     auto created = createNewFile(original, names, linkedName);
     if (auto* error = std::get_if<FileError>(&created))
         return *error;
@@ -76,30 +78,55 @@ std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile
     if (int error = carryFileAttributes(attributes, attributesFd, file.fd())) {
         if (!linkedName.empty())
             unlinkat(original.folder->fd(), linkedName.c_str(), 0);
+        linkedName.clear();
         return FileError{original.path, error};
     }
-    return FileReplacement(original, names, std::move(linkedName), LineWriter(std::move(file), original.path));
+    return std::move(file);
+}
+
+std::variant<FileReplacement, FileError> FileReplacement::begin(const PinnedFile& original, int attributesFd,
+                                                                const struct stat& attributes, TemporaryNames& names) {
+    std::string linkedName;
+    auto made = makeNewFile(original, attributesFd, attributes, names, linkedName);
+    if (auto* error = std::get_if<FileError>(&made))
+        return *error;
+    return FileReplacement(original, names, std::move(linkedName),
+                           LineWriter(std::move(std::get<FileHandle>(made)), original.path));
+}
+
+FileReplacement FileReplacement::beginUnlessUnchanged(const PinnedFile& original, int originalFd,
+                                                      TemporaryNames& names) {
+    FileReplacement replacement(original, names, {}, LineWriter(FileHandle(), original.path));
+    replacement.writer_.emplace(LineWriter::heldBack(
+        original.path, originalFd, [original, originalFd, &names, made = replacement.made_.get()]() {
+            auto file = makeNewFile(original, originalFd, original.status, names, made->linkedName);
+            if (auto* error = std::get_if<FileError>(&file))
+                made->failure = *error;
+            return file;
+        }));
+    return replacement;
 }
 
 FileReplacement::FileReplacement(const PinnedFile& original, TemporaryNames& names, std::string linkedName,
                                  LineWriter writer)
-    : original_(original), names_(names), linkedName_(std::move(linkedName)), writer_(std::move(writer)) {}
+    : original_(original), names_(names), made_(std::make_unique<Made>(Made{std::move(linkedName), std::nullopt})),
+      writer_(std::move(writer)) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
-    : original_(std::move(other.original_)), names_(other.names_), linkedName_(std::exchange(other.linkedName_, {})),
+    : original_(std::move(other.original_)), names_(other.names_), made_(std::move(other.made_)),
       writer_(std::move(other.writer_)), done_(other.done_) {
     other.done_ = true;
 }
 
 FileReplacement::~FileReplacement() {
-    if (!done_ && !linkedName_.empty())
-        unlinkat(original_.folder->fd(), linkedName_.c_str(), 0);
+    if (!done_ && !made_->linkedName.empty())
+        unlinkat(original_.folder->fd(), made_->linkedName.c_str(), 0);
 }
 
 std::optional<FileError> FileReplacement::fail(int error) {
-    if (!linkedName_.empty())
-        unlinkat(original_.folder->fd(), linkedName_.c_str(), 0);
-    linkedName_.clear();
+    if (!made_->linkedName.empty())
+        unlinkat(original_.folder->fd(), made_->linkedName.c_str(), 0);
+    made_->linkedName.clear();
     return FileError{original_.path, error};
 }
 
@@ -114,29 +141,29 @@ std::optional<FileError> FileReplacement::commit() {
     const int folder = original_.folder->fd();
     if (auto failure = writer_->flush())
         return fail(failure->error);
-    if (linkedName_.empty()) {
+    if (made_->linkedName.empty()) {
         // The anonymous file gets a name only now, so that a kill leaves nothing behind.
         std::string procPath = "/proc/self/fd/" + std::to_string(writer_->fd());
-        for (int attempt = 0; attempt < kNameAttempts && linkedName_.empty(); ++attempt) {
+        for (int attempt = 0; attempt < kNameAttempts && made_->linkedName.empty(); ++attempt) {
             std::string name = names_.next();
             int linked = linkat(AT_FDCWD, procPath.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
             if (linked != 0 && errno == ENOENT)
                 linked = linkat(writer_->fd(), "", folder, name.c_str(), AT_EMPTY_PATH);
             if (linked == 0)
-                linkedName_ = std::move(name);
+                made_->linkedName = std::move(name);
             else if (errno != EEXIST)
                 return fail(errno);
         }
-        if (linkedName_.empty())
+        if (made_->linkedName.empty())
             return fail(EEXIST);
     }
     if (auto failure = writer_->close())
         return fail(failure->error);
     if (int error = checkStillPinned(original_))
         return fail(error);
-    if (renameat(folder, linkedName_.c_str(), folder, original_.name.c_str()) != 0)
+    if (renameat(folder, made_->linkedName.c_str(), folder, original_.name.c_str()) != 0)
         return fail(errno);
-    linkedName_.clear();
+    made_->linkedName.clear();
     return std::nullopt;
 }
 

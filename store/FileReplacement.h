@@ -4,6 +4,7 @@
 #include "PinnedFile.h"
 #include "TemporaryNames.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,6 +29,19 @@ public:
     static std::variant<FileReplacement, FileError> begin(const PinnedFile& original, int attributesFd,
                                                           const struct stat& attributes, TemporaryNames& names);
 
+    /// As `begin`, but nothing is made while what is written is the old content of `originalFd`,
+    /// which the caller reads alongside and hands to `writer().comparison()`: a file rewritten
+    /// to the bytes it holds is never touched (see `unchanged`). The checks and the new file come
+    /// once the content differs; a refusal then is kept (see `notMade`) and told by `writeOut`.
+    static FileReplacement beginUnlessUnchanged(const PinnedFile& original, int originalFd, TemporaryNames& names);
+
+    /// Whether everything written is the old content and nothing was made; meaningful once the
+    /// old content was handed over to its end. Such a replacement is dropped, not committed.
+    bool unchanged() const { return writer_->holdingBack() && writer_->sameAsOld(); }
+
+    /// Why the new file of `beginUnlessUnchanged` could not be made, where it could not.
+    const std::optional<FileError>& notMade() const { return made_->failure; }
+
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
     FileReplacement(const FileReplacement&) = delete;
@@ -50,12 +64,18 @@ public:
     std::optional<FileError> commitDurably();
 
 private:
+    /// What making the new file came to; on the heap, for a writer that makes it late to reach.
+    struct Made {
+        std::string linkedName; // the temporary name in the folder, once the new file has one
+        std::optional<FileError> failure;
+    };
+
     FileReplacement(const PinnedFile& original, TemporaryNames& names, std::string linkedName, LineWriter writer);
     std::optional<FileError> fail(int error);
 
     PinnedFile original_;
     TemporaryNames& names_;
-    std::string linkedName_; // the temporary name in the folder, once the new file has one
+    std::unique_ptr<Made> made_;
     std::optional<LineWriter> writer_;
     bool done_ = false;
 };

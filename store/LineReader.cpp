@@ -111,6 +111,8 @@ bool LineReader::refill() {
     begin_ = 0;
     end_ = filled;
     ++chunks_;
+    if (comparison_)
+        comparison_->old(std::string_view(buffer_.data(), end_));
     return true;
 }
 
@@ -171,7 +173,15 @@ void LineReader::takeRestOfLineEnd() {
         ++begin_;
 }
 
+void LineReader::compareWith(ContentComparison* comparison) {
+    comparison_ = comparison;
+    // What is in the buffer already was read before: it goes now.
+    if (comparison_ && begin_ < end_)
+        comparison_->old(std::string_view(buffer_.data() + begin_, end_ - begin_));
+}
+
 bool LineReader::rewind() {
+    comparison_ = nullptr;
     if (error_ != 0)
         return false;
     // A file that fits in one chunk is read again from the buffer. The line end stays as learnt.

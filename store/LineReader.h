@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentComparison.h"
 #include "FileHandle.h"
 #include "LineWriter.h"
 
@@ -37,8 +38,13 @@ public:
     /// only while `atEnd` is false.
     bool readLinePiece(std::string& piece, std::size_t limit);
 
-    /// Starts again at the first line; false when the file cannot be rewound.
+    /// Starts again at the first line; false when the file cannot be rewound. Stops handing bytes
+    /// to a comparison.
     bool rewind();
+
+    /// Hands every byte of the file to `comparison` as it is read, from here on, so that a rewrite
+    /// can tell whether it changed anything (nullptr: no more). Called at the file's beginning.
+    void compareWith(ContentComparison* comparison);
 
     /// How many bytes of a file's beginning `head` keeps.
     static constexpr std::size_t kHeadSize = 1024;
@@ -91,6 +97,7 @@ private:
     int chunks_ = 0;      ///< buffers filled since the start
     bool sawEnd_ = false; ///< a read found the end of the file
     int error_ = 0;
+    ContentComparison* comparison_ = nullptr;
 };
 
 } // namespace store

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ContentComparison.h"
 #include "ContentFingerprint.h"
 #include "FileHandle.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +28,30 @@ public:
 
     /// Writes to an already open descriptor, named `path` in reports.
     LineWriter(FileHandle file, std::string path);
+
+    /// Makes the file for a writer that holds back.
+    using FileMaker = std::function<std::variant<FileHandle, FileError>()>;
+
+    /// A writer that makes its file only once what is written differs from the old content of the
+    /// file open as `oldFd`, which the caller reads alongside and hands to `comparison()`: a
+    /// rewrite that changes nothing makes no file and writes nothing. Then `makeFile` is called,
+    /// the old bytes that matched so far are copied from `oldFd`, and writing goes on as for any
+    /// writer; `flush` and `close` make the file too. A failure to make it is kept like any other.
+    static LineWriter heldBack(std::string path, int oldFd, FileMaker makeFile);
+
+    /// Compares what is written from now on with an old content handed to `comparison()`, while
+    /// writing it as ever.
+    void compareWithOld();
+
+    /// Where the old content goes for a writer that compares; nothing for any other.
+    ContentComparison* comparison() { return compared_ ? &compared_->comparison : nullptr; }
+
+    /// Whether the writer compares and everything written so far is the old content, whole;
+    /// meaningful once the old content was handed over to its end.
+    bool sameAsOld() const { return compared_ && compared_->comparison.same(); }
+
+    /// Whether a writer that holds back has made no file yet.
+    bool holdingBack() const { return compared_ && compared_->holding; }
 
     LineWriter(LineWriter&&) noexcept = default;
     LineWriter& operator=(LineWriter&&) noexcept = default;
@@ -47,21 +75,32 @@ public:
     /// Writes what is buffered and keeps the file open; gives the first failure, if any.
     std::optional<FileError> flush();
 
-    /// The fingerprint of everything written so far (what is still buffered included).
+    /// The fingerprint of everything written so far (what is still buffered, or held back, included).
     ContentFingerprint fingerprint() const;
 
     int fd() const { return file_.fd(); }
     const std::string& path() const { return path_; }
 
 private:
+    struct Compared {
+        ContentComparison comparison;
+        int oldFd = -1;
+        FileMaker makeFile;
+        bool holding = false;
+        std::uint64_t dropped = 0; ///< bytes held back that matched the old ones, not kept
+    };
+
     void append(std::string_view bytes);
+    void holdBack(std::string_view bytes);
+    void startWriting();
 
     FileHandle file_;
     std::string path_;
     std::string buffer_;
     LineEnd lineEnd_ = LineEnd::CrLf;
     int error_ = 0;
-    ContentFingerprint written_; // of what has been handed to the system
+    ContentFingerprint written_;         // of what has been handed to the system
+    std::unique_ptr<Compared> compared_; // where the reader hands old bytes: it must not move
 };
 
 } // namespace store

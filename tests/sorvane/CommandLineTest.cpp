@@ -187,6 +187,7 @@ TEST_F(CommandLineTest, aDryRunPrintsTheDiffAndTheSummaryAndChangesNothing) {
                                 "content file read as Shift_JIS\n"
                                 "pages that would change: 1\n"
                                 "  in Shift_JIS: 1\n"
+                                "pages already up to date: 0\n"
                                 "blocks that would be replaced: 1\n"
                                 "pages whose start code has no end code: 0\n"
                                 "pages left for their encoding: 0\n"

@@ -210,6 +210,41 @@ TEST_F(FaultInjectionTest, aPageThatCannotBeWrittenInAFolderThatCannotBeWrittenI
     EXPECT_EQ(readBytes(tree_.at("c/page.html")), kNewPage);
 }
 
+TEST_F(FaultInjectionTest, aPageAlreadyUpToDateIsLeftAloneThoughItOrItsFolderCannotBeWritten) {
+    // a: to be changed; b: up to date and not writable; c: up to date in a folder that takes no
+    // new file (the last page, which goes through the copy scratch file).
+    tree_.write("b/page.html", kNewPage);
+    tree_.write("c/page.html", kNewPage);
+    giveToNobody(program_.path());
+    giveToNobody(tree_.path());
+    chmod(tree_.at("b/page.html").c_str(), 0444);
+    chmod(tree_.at("c").c_str(), 0555);
+    struct stat b {};
+    struct stat c {};
+    ASSERT_EQ(stat(tree_.at("b/page.html").c_str(), &b), 0);
+    ASSERT_EQ(stat(tree_.at("c/page.html").c_str(), &c), 0);
+    Outcome outcome = runInChild(becomeNobody, {"--run-list", "list"}, program_folder_);
+    chmod(tree_.at("c").c_str(), 0755);
+
+    EXPECT_EQ(outcome.status, sorvane::kExitDone) << outcome.err;
+    EXPECT_EQ(outcome.err.find("not updated, "), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out.find("in place"), std::string::npos) << outcome.out;
+    EXPECT_EQ(readBytes(tree_.at("a/page.html")), kNewPage);
+    for (const auto& [name, before] : {std::pair{"b/page.html", b}, std::pair{"c/page.html", c}}) {
+        struct stat after {};
+        ASSERT_EQ(stat(tree_.at(name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << name;
+        EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec) << name;
+        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << name;
+    }
+    EXPECT_EQ(readBytes(program_.at("dum.dat")), kNewPage) << "the copy scratch file still holds the last page";
+    const auto runs = store::RunHistory(program_folder_).runs();
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].pages.size(), 1u);
+    EXPECT_EQ(runs[0].pages[0].path, tree_.at("a/page.html"));
+}
+
 TEST_F(FaultInjectionTest, anUnreadableContentFileIsNamedAndNothingRuns) {
     chmod(program_.at("content.txt").c_str(), 0200);
     auto before = contentsBelow(tree_.path());

@@ -191,6 +191,7 @@ TEST_F(HistoryTest, theHistoryKeepsExactlyTheLastRunsItIsToldToKeep) {
     EXPECT_EQ(kept, (std::vector<std::uint64_t>{5, 4, 3}));
     EXPECT_FALSE(exists(history().folderOf(2)));
 
+    program_.write("content.txt", "run 6\r\n");
     ASSERT_EQ(command({"--keep-runs", "1", "--run-list", "list"}), sorvane::kExitDone);
     ASSERT_EQ(history().runs().size(), 1u) << "the setting is kept and applied at the start of the run";
     EXPECT_EQ(command({"--undo", "5"}), sorvane::kExitUsage);
