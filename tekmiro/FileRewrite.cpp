@@ -5,6 +5,7 @@
 #include "NumericText.h"
 
 #include "store/Cp932.h"
+#include "store/DisplayPath.h"
 #include "store/EncodingDeclaration.h"
 #include "store/FileBytes.h"
 #include "store/FileReplacement.h"
@@ -321,6 +322,8 @@ std::string RewriteRefusal::message() const {
         return store::historyUnwritableMessage({path, error});
     case Kind::ChangedSinceShown:
         return changedSinceShownMessage(path);
+    case Kind::Unchanged:
+        return "更新後の内容が今の内容と同じため、ファイルには書き込みませんでした：" + store::displayPath(path);
     }
     return {};
 }
@@ -347,9 +350,13 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
     if (auto* error = std::get_if<store::FileError>(&created))
         return fileRefusal(Kind::ScratchNotWritable, *error);
     auto& writer = std::get<store::LineWriter>(created);
+    writer.compareWithOld();
+    writer.comparison()->old(page.bytes.bytes());
     writeNewVersion(update, page, writer);
     if (auto failure = writer.close())
         return fileRefusal(Kind::ScratchNotWritable, *failure);
+    if (writer.sameAsOld())
+        return RewriteRefusal(Kind::Unchanged, Option::Title, 0, path);
 
     if (history) {
         if (auto failure = keepInHistory(*history, page, writer.fingerprint()))

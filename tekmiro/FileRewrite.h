@@ -27,6 +27,7 @@ struct RewriteRefusal {
         FileNotReplaced,     ///< the new version could not be put in place of the current file
         HistoryUnwritable,   ///< the current file's old content could not be kept in the history
         ChangedSinceShown,   ///< the file is no longer what its update was shown from; nothing was written to it
+        Unchanged, ///< the new version is the file's content: the file was not written (the scratch files were)
     };
     /// The option whose text holds the character (NotEncodable).
     enum class Option { Title, BodyTag, Block1, Block2 };
@@ -69,9 +70,10 @@ public:
     void keepWithin(const std::string& rootFolder) { roots_ = {rootFolder}; }
 
     /// Rewrites the file at `path`; nothing when it was replaced, otherwise why not. Whatever the
-    /// refusal, the file at `path` is as it was. With `shownBefore`, the file must still hold
-    /// exactly those bytes, so that what is written is what its preview showed. Where there is a
-    /// `history`, the file's old content is kept there, durably, before the file is replaced.
+    /// refusal, the file at `path` is as it was; a new version that holds the file's bytes is not
+    /// written over it (Unchanged), so that an upload that goes by times sends no page for nothing. With `shownBefore`,
+    /// the file must still hold exactly those bytes, so that what is written is what its preview showed. Where there is
+    /// a `history`, the file's old content is kept there, durably, before the file is replaced.
     std::optional<RewriteRefusal> rewrite(const RewriteSettings& settings, const std::string& path,
                                           std::optional<std::string_view> shownBefore = std::nullopt,
                                           store::HistoryRecorder* history = nullptr) const;

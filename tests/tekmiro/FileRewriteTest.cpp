@@ -88,9 +88,20 @@ void PrintTo(const RewriteCase& c, std::ostream* os) {
 
 class Rewrite : public FileRewriteTest, public testing::WithParamInterface<RewriteCase> {};
 
+/// What an update of `c` gives: nothing, or for a page that holds its new version already, that
+/// it was not written.
+void expectWritten(const std::optional<RewriteRefusal>& refusal, const RewriteCase& c) {
+    if (c.before != c.after) {
+        EXPECT_FALSE(refusal);
+        return;
+    }
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind, RewriteRefusal::Kind::Unchanged);
+}
+
 TEST_P(Rewrite, writesTheNewVersionOverTheFile) {
     std::string page = tree_.write("page.html", GetParam().before);
-    EXPECT_FALSE(rewrite(GetParam().settings, page));
+    expectWritten(rewrite(GetParam().settings, page), GetParam());
     EXPECT_EQ(readBytes(page), GetParam().after);
     EXPECT_EQ(readBytes(program_.at("sum.html")), GetParam().after);
 }
@@ -104,7 +115,7 @@ TEST_P(Rewrite, isShownBeforehandExactlyAsItIsThenWritten) {
     EXPECT_TRUE(shown.after.bytes() == GetParam().after);
     EXPECT_EQ(readBytes(page), GetParam().before);
     expectNoScratchFile();
-    EXPECT_FALSE(rewrite_.rewrite(GetParam().settings, page, shown.before.bytes()));
+    expectWritten(rewrite_.rewrite(GetParam().settings, page, shown.before.bytes()), GetParam());
     EXPECT_TRUE(readBytes(page) == shown.after.bytes());
 }
 
@@ -437,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FileRewriteTest, aTitleThatIsOffIsNotChecked) {
-    std::string page = tree_.write("page.html", "x\r\n");
+    std::string page = tree_.write("page.html", "x");
     EXPECT_FALSE(rewrite(with(allOff(), [](auto& s) { s.title = "¥"; }), page));
 }
 

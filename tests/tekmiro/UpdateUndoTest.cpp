@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 
@@ -90,6 +92,33 @@ TEST_F(UpdateUndoTest, anUpdateWhoseRunWasRemovedFromTheHistoryIsNamedAndLeft) {
     EXPECT_EQ(sink_.take(), Messages{"履歴に No.1 はもうありません。何も変更していません。"});
     EXPECT_FALSE(stepper_.canUndo());
     EXPECT_EQ(readBytes(pages.begin()->first), updated);
+}
+
+TEST_F(UpdateUndoTest, anUpdateThatWouldChangeNoByteWritesNothingAndSaysSo) {
+    const auto pages = writePages(2);
+    const std::string& page = pages.begin()->first;
+    stepper_.execute(tree_.path() + "/");
+    sink_.take();
+    struct stat before {};
+    ASSERT_EQ(stat(page.c_str(), &before), 0);
+    // Every option off: the new version of a CR LF page is the page itself.
+    RewriteSettings settings = RewriteSettings::initial();
+    settings.startLineOn = settings.titleOn = settings.bodyTagOn = settings.insertion1On = settings.insertion2On =
+        false;
+    {
+        auto held = holdProgramFolder(programFolder_);
+        stepper_.update(settings);
+    }
+    EXPECT_EQ(sink_.take(), Messages{"更新後の内容が今の内容と同じため、ファイルには書き込みませんでした：" + page});
+    struct stat after {};
+    ASSERT_EQ(stat(page.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_TRUE(store::RunHistory(programFolder_).runs().empty()) << "nothing to take back";
+    EXPECT_FALSE(stepper_.canUndo());
+    EXPECT_EQ(stepper_.currentFile(), page) << "the page stays shown, as after any update that wrote nothing";
+    EXPECT_EQ(readBytes(program_.at("sum.html")), pages.begin()->second) << "the scratch file keeps its rule";
 }
 
 } // namespace
