@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Times a run of the main window (更新, offscreen) against `sorvane --run-list` on the same
+# generated list, alternating, each run on a fresh copy of the tree; checks that both leave the
+# same bytes and says how often the window painted its progress bar.
+#
+#   bench/window_vs_cli.sh [--bin PATH] [FILES]      (default: 20000)
+#
+# Environment: SORVANE_BIN and WINDOW_RUN_BIN (binaries to time; otherwise a Release build is
+# made), BENCH_RUNS (rounds, default 3), BENCH_WORK (parent of the scratch folder, default
+# /tmp), BENCH_SEED, BENCH_KEEP=1. Exits 0 whether or not the target (the window within 1.1 ×
+# the command line) is met.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$here")
+generator="$here/make_tree.py"
+runs=${BENCH_RUNS:-3}
+seed=${BENCH_SEED:-20240601}
+bin=${SORVANE_BIN:-}
+window_run=${WINDOW_RUN_BIN:-}
+files=20000
+while (($#)); do
+    case $1 in
+    --bin) bin=$2; shift 2 ;;
+    --bin=*) bin=${1#--bin=}; shift ;;
+    -h | --help) sed -n '2,/^set /s/^# \{0,1\}//p' "$0" | sed '$d'; exit 0 ;;
+    *[!0-9]* | '') echo "window_vs_cli.sh: not a file count: $1" >&2; exit 2 ;;
+    *) files=$1; shift ;;
+    esac
+done
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "window_vs_cli.sh: BENCH_RUNS is not a positive count: $runs" >&2; exit 2; }
+
+script=window_vs_cli.sh
+# shellcheck source=common.sh
+source "$here/common.sh"
+ensure python3 python3
+ensure sqlcipher sqlcipher
+use_release_binary "$repo/build-bench"
+if [[ -z $window_run ]]; then
+    ninja -C "$repo/build-bench" window_run >/dev/null
+    window_run="$repo/build-bench/bin/window_run"
+fi
+[[ -x $window_run ]] || die "no executable at $window_run"
+make_work_folder sorvane-window
+
+restore() { # MASTER COPY
+    rm -rf "$2"
+    cp -a "$1" "$2"
+    sync
+    find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
+}
+seconds() { # COMMAND...: wall seconds of one run; its output thrown away, its errors in $work/stderr
+    python3 -c '
+import subprocess, sys, time
+t = time.perf_counter()
+with open(sys.argv[1], "w") as errors:
+    subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL, stderr=errors)
+print(f"{time.perf_counter() - t:.4f}")' "$work/stderr" "$@"
+}
+median() { python3 -c 'import statistics, sys; print(f"{statistics.median(map(float, sys.argv[1:])):.4f}")' "$@"; }
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+
+echo "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
+content="$work/content.txt"
+python3 "$generator" content "$content"
+python3 "$generator" tree "$work/master" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
+prog="$work/prog"
+make_bench_program_folder "$prog" "$work/tree" "$content"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+
+cli=() window=() click=()
+for ((round = 1; round <= runs; round++)); do
+    restore "$work/master" "$work/tree"
+    cli+=("$(seconds "$prog/sorvane" --run-list bench)")
+    rm -rf "$work/by-cli"
+    mv "$work/tree" "$work/by-cli"
+    restore "$work/master" "$work/tree"
+    window+=("$(seconds "$window_run" "$prog" bench)")
+    click+=("$(sed -n 's/^click to end: \([0-9.]*\) s$/\1/p' "$work/stderr")")
+    echo "  round $round: command line ${cli[-1]} s, window ${window[-1]} s (from the click ${click[-1]} s)" \
+        "(load $(loadavg))"
+done
+diff -r "$work/by-cli" "$work/tree" >"$work/compare.diff" || {
+    head -20 "$work/compare.diff" >&2
+    die "the window and the command line left different pages (above)"
+}
+# Once more for what the window says: its messages and how often it painted the bar.
+restore "$work/master" "$work/tree"
+"$window_run" "$prog" bench 2>&1 | grep -v '^QStandardPaths' | sed 's/^/  window: /'
+
+cli_median=$(median "${cli[@]}")
+window_median=$(median "${window[@]}")
+click_median=$(median "${click[@]}")
+ratio=$(python3 -c "print(f'{$window_median / $cli_median:.3f}')")
+verdict=$(python3 -c "print('PASS' if $ratio <= 1.1 else 'FAIL')")
+echo "load average after: $(loadavg)"
+echo "$files pages, median of $runs: command line $cli_median s, window $window_median s" \
+    "(of which from the click to the end: $click_median s)"
+echo "$verdict  window / command line = $ratio (target <= 1.1)"
