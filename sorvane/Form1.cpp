@@ -12,6 +12,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
+#include "platform/KeyboardUse.h"
 #include "platform/LostFocus.h"
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
@@ -29,6 +30,8 @@ using platform::twipsRect;
 namespace {
 
 const QString kTitle = messageTitle();
+const QString kChooseListMessage =
+    QStringLiteral("更新リストが選ばれていません。\n「更新リスト」から更新するリストを選んでください。");
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* created = place(parent, name, geometry, new QLabel(caption));
@@ -100,12 +103,15 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
         Combo3->addItem(encodingText(encoding), static_cast<int>(encoding));
     Combo3->setAccessibleName(Label3->text());
     Label3->setBuddy(Combo3);
+    Label1[5]->setBuddy(Combo1);
+    Label1[0]->setBuddy(Combo2);
     Label4 = place(this, "Label4", twipsRect(4800, 4875, 4095, 255), new QLabel);
 
-    QWidget* order[] = {Combo1, Command1, Command4, Combo2,   MSFlexGrid1, Text1,    Command3, Text3,   RichTextBox1,
-                        Text2,  Combo3,   Command5, Command2, Command6,    Command7, Command8, Command9};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    nameControls();
+    // The list's column top to bottom, then the fields' column, then the row of buttons below.
+    platform::tabInOrder({Combo1, Command1, Command4, Combo2, Command6, Command7, MSFlexGrid1, Text1, Command3, Text3,
+                          RichTextBox1, Text2, Command9, Command5, Command2, Command8, Combo3});
+    platform::pressFocusedButtonsOnEnter(*this);
 
     connect(Combo1, &platform::DropDownList::clicked, this, [this] { guard_.run([this] { Combo1_Click(); }); });
     platform::onLostFocus(Combo2, [this] { guard_.run([this] { Combo2_LostFocus(); }); });
@@ -123,6 +129,37 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     connect(Combo3, &QComboBox::activated, this, [this] { guard_.run([this] { Combo3_Click(); }); });
 
     guard_.run([this] { Form_Load(); });
+}
+
+void Form1::nameControls() {
+    // What a screen reader speaks: the caption beside each control, and what a button acts on
+    // where its caption alone does not tell (two 削除, ">").
+    const std::pair<QWidget*, QString> names[] = {
+        {Combo1, Label1[5]->text()},
+        {Command1, QStringLiteral("新しい更新リスト")},
+        {Command4, QStringLiteral("更新リストを削除")},
+        {Combo2, Label1[0]->text()},
+        {MSFlexGrid1, Label1[1]->text()},
+        {Command6, QStringLiteral("フォルダを追加")},
+        {Command7, QStringLiteral("選んだフォルダを削除")},
+        {Text1, Label1[2]->text()},
+        {Command3, QStringLiteral("更新内容のファイルを選ぶ")},
+        {Text3, QStringLiteral("更新内容のファイル")},
+        {RichTextBox1, Label1[4]->text()},
+        {Text2, Label1[3]->text()},
+        {ProgressBar1, QStringLiteral("更新の進み具合")},
+        {Command5, QStringLiteral("一括更新")},
+        {Command2, QStringLiteral("更新")},
+        {Command8, QStringLiteral("確認")},
+        {Command9, QStringLiteral("履歴")},
+    };
+    for (const auto& [control, name] : names)
+        control->setAccessibleName(name);
+    Command3->setAccessibleDescription(QStringLiteral("更新内容を読み込むファイルを選びます"));
+    MSFlexGrid1->setAccessibleDescription(QStringLiteral("更新するフォルダと、サブフォルダも対象にするかどうか"));
+    RichTextBox1->setAccessibleDescription(QStringLiteral("更新開始コードと更新終了コードの間に入れる行"));
+    Command8->setAccessibleDescription(QStringLiteral("更新で変わる内容を、更新する前に見ます"));
+    Command9->setAccessibleDescription(QStringLiteral("これまでの更新と、その取り消し"));
 }
 
 Form1::~Form1() {
@@ -279,6 +316,10 @@ void Form1::Command4_Click() {
 }
 
 void Form1::Command2_Click() {
+    if (Combo1->text().isEmpty()) {
+        dialogs_.message(this, kChooseListMessage, kTitle);
+        return;
+    }
     runUpdate();
 }
 
@@ -289,10 +330,11 @@ void Form1::runUpdate() {
     auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, store::kRunOfList, selectedList());
     if (!history)
         return;
-    const bool done = renewal(*held, *history, this);
+    RunCounts counts;
+    const bool done = renewal(*held, *history, this, counts);
     history->finish();
     if (done)
-        dialogs_.message(this, QStringLiteral("更新終了！！"), kTitle);
+        dialogs_.message(this, endMessage(counts), kTitle);
 }
 
 void Form1::Command8_Click() {
@@ -331,7 +373,8 @@ ListSettings Form1::shownSettings() const {
     return settings;
 }
 
-bool Form1::renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove) {
+bool Form1::renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove,
+                    RunCounts& counts) {
     const ListSettings settings = shownSettings();
     WindowRunSink sink(messagesAbove, ProgressBar1, dialogs_);
     ReplacementRun run(store_, programFolder_, held, sink, &history);
@@ -340,7 +383,9 @@ bool Form1::renewal(const store::ProgramFolderLock& held, store::HistoryRecorder
         bool& running;
         ~Finished() { running = false; }
     } finished{running_};
-    return run.renewal(settings);
+    const bool done = run.renewal(settings);
+    counts += run.counts();
+    return done;
 }
 
 void Form1::Command9_Click() {

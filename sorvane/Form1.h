@@ -3,6 +3,7 @@
 #include "ContentFile.h"
 #include "ListCatalog.h"
 #include "ListSettings.h"
+#include "RunCounts.h"
 
 #include "platform/Dialogs.h"
 #include "platform/DropDownList.h"
@@ -40,8 +41,9 @@ public:
     void listset();
     void textset();
     /// Runs the update of the fields, recording it into `history`; the run's messages show above
-    /// `messagesAbove`.
-    bool renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove);
+    /// `messagesAbove`, and its pages are added to `counts`.
+    bool renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove,
+                 RunCounts& counts);
     /// What 更新 does: holds the program folder, runs the update, says when it is done.
     void runUpdate();
     void gridset();
@@ -78,6 +80,7 @@ protected:
 
 private:
     void Form_Load();
+    void nameControls();
     void Combo1_Click();
     void Combo2_LostFocus();
     void Text1_LostFocus();

@@ -9,6 +9,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
+#include "platform/KeyboardUse.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -36,6 +37,11 @@ Form3::Form3(Form1& mainWindow, Form4* batchWindow, store::Store& store, platfor
     Command1->setAutoDefault(false);
     setTabOrder(Text1, Command1);
     Text1->setFocus();
+    Text1->setAccessibleName(Label1->text());
+    Command1->setAccessibleName(QStringLiteral("ＯＫ"));
+    Command1->setAccessibleDescription(QStringLiteral("この名前で作ります"));
+    platform::pressFocusedButtonsOnEnter(*this);
+    platform::closeOnEscape(*this);
 
     connect(Command1, &QPushButton::clicked, this, [this] { guard_.run([this] { Command1_Click(); }); });
     // Both modes open at the main window's top-left corner.

@@ -6,6 +6,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
+#include "platform/KeyboardUse.h"
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
@@ -41,10 +42,16 @@ Form4::Form4(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
     MSFlexGrid1->setFont(gothicFont(9));
     Command2 = place(this, "Command2", twipsRect(3360, 3840, 1455, 375), new QPushButton(QStringLiteral("一括更新")));
     Command2->setFont(gothicFont(12, true));
-    setTabOrder(Combo1, Command1);
-    setTabOrder(Command1, Command4);
-    setTabOrder(Command4, MSFlexGrid1);
-    setTabOrder(MSFlexGrid1, Command2);
+    platform::tabInOrder({Combo1, Command1, Command4, MSFlexGrid1, Command2});
+    Combo1->setAccessibleName(QStringLiteral("一括更新の組み合わせ"));
+    Command1->setAccessibleName(QStringLiteral("新しい一括更新の組み合わせ"));
+    Command4->setAccessibleName(QStringLiteral("一括更新の組み合わせを削除"));
+    MSFlexGrid1->setAccessibleName(Label1->text());
+    MSFlexGrid1->setAccessibleDescription(
+        QStringLiteral("色の付いたリストが一括更新されます。クリックで付け外しします"));
+    Command2->setAccessibleName(QStringLiteral("一括更新"));
+    platform::pressFocusedButtonsOnEnter(*this);
+    platform::closeOnEscape(*this);
 
     connect(Combo1, &platform::DropDownList::clicked, this, [this] { guard_.run([this] { Combo1_Click(); }); });
     connect(MSFlexGrid1, &platform::FlexGrid::clicked, this, [this] { guard_.run([this] { MSFlexGrid1_Click(); }); });
@@ -149,6 +156,8 @@ void Form4::Command2_Click() {
     auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, store::kRunOfBatch, batchName());
     if (!history)
         return;
+    // Each list counts its own pages: a page of two lists counts in both.
+    RunCounts counts;
     const int rows = MSFlexGrid1->Rows() - 1;
     for (int row = 1; row <= rows; ++row) {
         MSFlexGrid1->setRow(row);
@@ -160,10 +169,10 @@ void Form4::Command2_Click() {
         // the main window: that list must not run again in its place.
         if (!mainWindow_.Combo1->setText(MSFlexGrid1->Text()))
             continue;
-        mainWindow_.renewal(*held, *history, this);
+        mainWindow_.renewal(*held, *history, this, counts);
     }
     history->finish();
-    dialogs_.message(this, QStringLiteral("更新終了！！"), QString());
+    dialogs_.message(this, endMessage(counts), QString());
     finished_ = true;
     close();
 }

@@ -6,6 +6,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
+#include "platform/KeyboardUse.h"
 #include "platform/Twips.h"
 
 #include "store/DisplayPath.h"
@@ -37,15 +38,15 @@ QString shownPath(const std::string& path) {
 class PreviewSink : public WindowRunSink {
 public:
     PreviewSink(PreviewWindow& window, platform::Dialogs& dialogs)
-        : WindowRunSink(&window, window.progressBar, dialogs), list_(window.unterminatedList) {}
+        : WindowRunSink(&window, window.progressBar, dialogs), window_(window) {}
 
     void problems(const std::vector<FileProblem>& problems) override {
         for (const FileProblem& problem : problems)
-            list_->addItem(QStringLiteral("%1\n　%2").arg(shownPath(problem.path), problemReason(problem)));
+            window_.addNotUpdated(shownPath(problem.path), problemReason(problem));
     }
 
 private:
-    QListWidget* list_;
+    PreviewWindow& window_;
 };
 
 } // namespace
@@ -58,7 +59,7 @@ PreviewWindow::PreviewWindow(Form1& mainWindow, store::Store& store, platform::D
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("更新の確認"));
     setFont(gothicFont(9));
-    setFixedSize(platform::px(12000), platform::px(7440));
+    resize(platform::px(12000), platform::px(7440));
 
     pagesCaption = caption(this, "pagesCaption", QStringLiteral("更新されるページ"), twipsRect(120, 90, 3600, 255));
     pageList = place(this, "pageList", twipsRect(120, 360, 3600, 4200), new QTableWidget(0, 2));
@@ -83,6 +84,35 @@ PreviewWindow::PreviewWindow(Form1& mainWindow, store::Store& store, platform::D
     updateButton->setFont(gothicFont(12, true));
     closeButton =
         place(this, "closeButton", twipsRect(10800, 6840, 1080, 435), new QPushButton(QStringLiteral("閉じる")));
+
+    pageList->setTextElideMode(Qt::ElideMiddle);
+    unterminatedList->setWordWrap(true);
+    platform::letTabLeave(*pageList);
+    platform::letTabLeave(*unterminatedList);
+    platform::tabInOrder(
+        {pageList, unterminatedList, comparison->beforeBox(), comparison->afterBox(), updateButton, closeButton});
+    pageList->setAccessibleName(pagesCaption->text());
+    pageList->setAccessibleDescription(QStringLiteral("更新で変わるページと、そのブロックの数"));
+    unterminatedList->setAccessibleName(unterminatedCaption->text());
+    unterminatedList->setAccessibleDescription(QStringLiteral("更新されないページと、その理由"));
+    comparison->setAccessibleName(QStringLiteral("選んだページの更新前と更新後"));
+    progressBar->setAccessibleName(QStringLiteral("確認の進み具合"));
+    updateButton->setAccessibleName(QStringLiteral("更新"));
+    closeButton->setAccessibleName(QStringLiteral("閉じる"));
+    platform::pressFocusedButtonsOnEnter(*this);
+    platform::closeOnEscape(*this);
+
+    // The window may grow: the lists take a third of the width, the two texts the rest.
+    anchoring_.emplace(*this);
+    anchoring_->follow(pageList, 0, 0, 1.0 / 3, 2.0 / 3);
+    anchoring_->follow(unterminatedCaption, 0, 2.0 / 3, 0, 0);
+    anchoring_->follow(unterminatedList, 0, 2.0 / 3, 1.0 / 3, 1.0 / 3);
+    anchoring_->follow(beforeCaption, 1.0 / 3, 0, 0, 0);
+    anchoring_->follow(afterCaption, 2.0 / 3, 0, 0, 0);
+    anchoring_->follow(comparison, 1.0 / 3, 0, 2.0 / 3, 1);
+    anchoring_->follow(progressBar, 0, 1, 1, 0);
+    anchoring_->follow(updateButton, 1, 1, 0, 0);
+    anchoring_->follow(closeButton, 1, 1, 0, 0);
 
     connect(pageList, &QTableWidget::itemSelectionChanged, this, [this] { guard_.run([this] { showChosenPage(); }); });
     connect(updateButton, &QPushButton::clicked, this, [this] { guard_.run([this] { updateClicked(); }); });
@@ -110,7 +140,9 @@ bool PreviewWindow::look(const store::ProgramFolderLock&) {
     for (std::size_t row = 0; row < changed.size(); ++row) {
         auto* blocks = new QTableWidgetItem(QString::number(changed[row].second));
         blocks->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        pageList->setItem(static_cast<int>(row), 0, new QTableWidgetItem(shownPath(changed[row].first)));
+        auto* path = new QTableWidgetItem(shownPath(changed[row].first));
+        path->setToolTip(path->text());
+        pageList->setItem(static_cast<int>(row), 0, path);
         pageList->setItem(static_cast<int>(row), 1, blocks);
         pages_.push_back(std::move(changed[row].first));
     }
@@ -146,6 +178,30 @@ void PreviewWindow::updateClicked() {
     mainWindow_.runUpdate();
     finished_ = true;
     close();
+}
+
+void PreviewWindow::addNotUpdated(const QString& path, const QString& reason) {
+    notUpdated_.push_back({path, reason});
+    unterminatedList->addItem(new QListWidgetItem);
+    showNotUpdated(notUpdated_.size() - 1);
+}
+
+void PreviewWindow::showNotUpdated(std::size_t row) {
+    // The path gives way in its middle, where it says least; the reason wraps and is read whole.
+    const auto& [path, reason] = notUpdated_.at(row);
+    const int width = unterminatedList->viewport()->width() - 2 * unterminatedList->spacing() - 6;
+    QListWidgetItem* item = unterminatedList->item(static_cast<int>(row));
+    item->setText(unterminatedList->fontMetrics().elidedText(path, Qt::ElideMiddle, width) + QStringLiteral("\n　") +
+                  reason);
+    item->setToolTip(path + QStringLiteral("\n　") + reason);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (anchoring_)
+        anchoring_->apply();
+    for (std::size_t row = 0; row < notUpdated_.size(); ++row)
+        showNotUpdated(row);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "ListSettings.h"
 
+#include "platform/Anchoring.h"
 #include "platform/Dialogs.h"
 #include "platform/HandlerGuard.h"
 #include "platform/SideBySideView.h"
@@ -34,6 +35,9 @@ public:
     /// refuse (its message has been shown).
     bool look(const store::ProgramFolderLock& held);
 
+    /// Lists a page that the update would not change, or a folder it could not read, and why.
+    void addNotUpdated(const QString& path, const QString& reason);
+
     QLabel* pagesCaption;
     QTableWidget* pageList; ///< the pages that would change and their blocks
     QLabel* unterminatedCaption;
@@ -47,9 +51,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showChosenPage();
+    void showNotUpdated(std::size_t row);
     void updateClicked();
 
     Form1& mainWindow_;
@@ -61,6 +67,8 @@ private:
     std::vector<std::string> pages_; ///< the listed pages, row by row
     bool looking_ = false;
     bool finished_ = false; ///< closing from its own update
+    std::optional<platform::Anchoring> anchoring_;
+    std::vector<std::pair<QString, QString>> notUpdated_; ///< path and reason, row by row
 };
 
 } // namespace sorvane

@@ -7,12 +7,15 @@
 #include "store/JapaneseWords.h"
 
 #include <QProgressBar>
+#include <QStringList>
+
+#include <cerrno>
 
 namespace sorvane {
 
 namespace {
 
-constexpr int kProblemsShown = 20;
+constexpr std::size_t kProblemsShown = 20;
 
 /// The cause of a failed file operation, in the words both programs use.
 QString cause(int error) {
@@ -27,7 +30,7 @@ QString shownPath(const std::string& path) {
 } // namespace
 
 WindowRunSink::WindowRunSink(QWidget* window, QProgressBar* bar, platform::Dialogs& dialogs)
-    : window_(window), bar_(bar), dialogs_(dialogs) {}
+    : window_(window), bar_(bar), dialogs_(dialogs), repainter_(window) {}
 
 void WindowRunSink::message(const std::string& text, const std::string& title) {
     dialogs_.message(window_, QString::fromStdString(text), QString::fromStdString(title));
@@ -48,6 +51,8 @@ void WindowRunSink::contentFileUnreadable(const std::string& path, int error) {
 QString problemReason(const FileProblem& problem) {
     switch (problem.kind) {
     case FileProblem::Kind::FolderUnreadable:
+        if (problem.error == ENOENT)
+            return QStringLiteral("フォルダが見つかりません");
         return QStringLiteral("フォルダを読めません（%1）").arg(cause(problem.error));
     case FileProblem::Kind::FileUnreadable:
         return QStringLiteral("読み込めません（%1）").arg(cause(problem.error));
@@ -85,12 +90,23 @@ QString problemReason(const FileProblem& problem) {
     return QString();
 }
 
+QString endMessage(const RunCounts& counts) {
+    const QString others = QStringLiteral("すでに最新かブロックのないページ：%1 件、更新できなかったページ：%2 件")
+                               .arg(counts.untouched)
+                               .arg(counts.named);
+    if (counts.updated == 0)
+        return QStringLiteral("更新終了！！\n更新したページはありません（%1）").arg(others);
+    return QStringLiteral("更新終了！！\n更新したページ：%1 件、%2").arg(counts.updated).arg(others);
+}
+
 QString messageTitle() {
     return QString::fromUtf8(kMessageTitle.data(), static_cast<int>(kMessageTitle.size()));
 }
 
 QString contentFileMissingMessage(const QString& path) {
-    return QStringLiteral("更新内容のファイル %1 が見つかりません。").arg(path);
+    return QStringLiteral("更新内容のファイル %1 が見つかりません。\n"
+                          "「>」ボタンで更新内容のファイルを選び直してください。")
+        .arg(path);
 }
 
 QString contentFileUnreadableMessage(const std::string& path, int error) {
@@ -128,7 +144,7 @@ void WindowRunSink::updatedInPlace(const std::vector<std::string>& paths, const 
     QString text = QStringLiteral("次のファイルはフォルダに書き込めないため、その場で書き換えました。\n"
                                   "新しい内容は先に作業ファイル %1 に保存しました。\n")
                        .arg(shownPath(scratch));
-    int shown = 0;
+    std::size_t shown = 0;
     for (const std::string& path : paths) {
         if (shown++ == kProblemsShown) {
             text += QStringLiteral("\nほか %1 件").arg(paths.size() - kProblemsShown);
@@ -139,17 +155,40 @@ void WindowRunSink::updatedInPlace(const std::vector<std::string>& paths, const 
     dialogs_.message(window_, text, messageTitle());
 }
 
-void WindowRunSink::problems(const std::vector<FileProblem>& problems) {
-    QString text = QStringLiteral("次のファイルは更新できませんでした。元のまま残っています。\n");
-    int shown = 0;
-    for (const FileProblem& problem : problems) {
-        if (shown++ == kProblemsShown) {
+namespace {
+
+bool namesFolder(const FileProblem& problem) {
+    return problem.kind == FileProblem::Kind::FolderUnreadable || problem.kind == FileProblem::Kind::FolderNotAbsolute;
+}
+
+/// A heading and the problems under it, the first kProblemsShown of them each with its reason.
+QString problemPart(const QString& heading, const std::vector<const FileProblem*>& problems) {
+    QString text = heading;
+    for (std::size_t shown = 0; shown < problems.size(); ++shown) {
+        if (shown == kProblemsShown) {
             text += QStringLiteral("\nほか %1 件").arg(problems.size() - kProblemsShown);
             break;
         }
-        text += QStringLiteral("\n%1\n　%2").arg(shownPath(problem.path), problemReason(problem));
+        text += QStringLiteral("\n%1\n　%2").arg(shownPath(problems[shown]->path), problemReason(*problems[shown]));
     }
-    dialogs_.message(window_, text, messageTitle());
+    return text;
+}
+
+} // namespace
+
+void WindowRunSink::problems(const std::vector<FileProblem>& problems) {
+    // A folder is no file that was left as it was: it is told apart, with what to do about it.
+    std::vector<const FileProblem*> folders, files;
+    for (const FileProblem& problem : problems)
+        (namesFolder(problem) ? folders : files).push_back(&problem);
+    QStringList parts;
+    if (!folders.empty())
+        parts << problemPart(QStringLiteral("次のフォルダのファイルは更新していません。"
+                                            "フォルダリストのフォルダを確かめてください。\n"),
+                             folders);
+    if (!files.empty())
+        parts << problemPart(QStringLiteral("次のファイルは更新できませんでした。元のまま残っています。\n"), files);
+    dialogs_.message(window_, parts.join(QStringLiteral("\n\n")), messageTitle());
 }
 
 } // namespace sorvane

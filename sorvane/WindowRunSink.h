@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunCounts.h"
 #include "RunSink.h"
 
 #include "platform/BusyRepainter.h"
@@ -32,6 +33,10 @@ private:
     platform::Dialogs& dialogs_;
     platform::BusyRepainter repainter_;
 };
+
+/// The message at the end of a run: "更新終了！！" and, on a line of its own, how many pages the
+/// run updated, found already up to date or without a block, and named.
+QString endMessage(const RunCounts& counts);
 
 /// The title of Sorvane's messages, as the windows show it.
 QString messageTitle();

@@ -84,7 +84,9 @@ private:
         QTest::mouseClick(window->Command2, Qt::LeftButton);
         QVERIFY(shownWindow<Form4>("Form4") == nullptr);
         QVERIFY(main_->isEnabled());
-        QCOMPARE(world_->dialogs.messages.back(), (Shown{QStringLiteral("更新終了！！"), QString()}));
+        QVERIFY2(world_->dialogs.messages.back().text.startsWith(QStringLiteral("更新終了！！\n")),
+                 qPrintable(world_->dialogs.messages.back().text));
+        QCOMPARE(world_->dialogs.messages.back().title, QString());
     }
 
 private slots:
@@ -208,7 +210,9 @@ private slots:
         QCOMPARE(world_->dialogs.messages,
                  (std::vector<Shown>{{QStringLiteral("更新開始コードもしくは更新終了コードが入力されていません。"),
                                       QStringLiteral("メッセージ")},
-                                     {QStringLiteral("更新終了！！"), QString()}}));
+                                     {QStringLiteral("更新終了！！\n更新したページ：1 件、すでに最新かブロックのない"
+                                                     "ページ：0 件、更新できなかったページ：0 件"),
+                                      QString()}}));
         QCOMPARE(readBytes(page), "<!-- s -->\r\ntwo\r\n\r\n<!-- e -->\r\n");
         // Every message of the run stays above the batch window, which started it.
         for (QWidget* parent : world_->dialogs.messageParents)

@@ -1,6 +1,7 @@
 #include "SorvaneWindowFixture.h"
 
 #include "support/HeldFolder.h"
+#include "support/KeyboardAndNames.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -11,14 +12,19 @@
 #include "sorvane/Form4.h"
 #include "sorvane/PreviewWindow.h"
 
+#include "platform/BusyRepainter.h"
+#include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -31,6 +37,16 @@ namespace {
 void loseFocus(QWidget* control) {
     QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(control, &event);
+}
+
+/// The end message of a run with these pages updated, up to date or without a block, and named.
+Shown done(int updated, int untouched, int named) {
+    const QString others = QStringLiteral("すでに最新かブロックのないページ：%1 件、更新できなかったページ：%2 件")
+                               .arg(untouched)
+                               .arg(named);
+    return {updated == 0 ? QStringLiteral("更新終了！！\n更新したページはありません（%1）").arg(others)
+                         : QStringLiteral("更新終了！！\n更新したページ：%1 件、%2").arg(updated).arg(others),
+            QStringLiteral("メッセージ")};
 }
 
 std::vector<QString> items(const QComboBox* box) {
@@ -210,7 +226,9 @@ private slots:
         QCOMPARE(main_->Text3->text(), QString::fromStdString(gone));
         QCOMPARE(main_->RichTextBox1->text(), QString());
         const QString missing =
-            QStringLiteral("更新内容のファイル %1 が見つかりません。").arg(QString::fromStdString(gone));
+            QStringLiteral(
+                "更新内容のファイル %1 が見つかりません。\n「>」ボタンで更新内容のファイルを選び直してください。")
+                .arg(QString::fromStdString(gone));
         QCOMPARE(world_->dialogs.messages, (std::vector<Shown>{{missing, QStringLiteral("メッセージ")}}));
 
         world_->dialogs.messages.clear();
@@ -260,8 +278,7 @@ private slots:
         world_->dialogs.messages.clear();
         main_->RichTextBox1->setText(QStringLiteral("typed"));
         QTest::mouseClick(main_->Command2, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.messages,
-                 (std::vector<Shown>{{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}}));
+        QCOMPARE(world_->dialogs.messages, std::vector<Shown>{done(1, 0, 0)});
         QCOMPARE(readBytes(page), std::string("<!-- s -->\r\ntyped\r\n<!-- e -->\r\n"));
     }
 
@@ -494,7 +511,7 @@ private slots:
         QTest::mouseClick(main_->Command2, Qt::LeftButton);
         QCOMPARE(world_->dialogs.messages.size(), 2u);
         QVERIFY(world_->dialogs.messages[0].text.contains(QString::fromStdString(world_->tree.at("site/broken.html"))));
-        QCOMPARE(world_->dialogs.messages[1], (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.messages[1], done(1, 0, 1));
         QCOMPARE(readBytes(world_->tree.at("site/good.html")), "<!-- s -->\r\ntyped\r\nhere\r\n<!-- e -->\r\n");
         QCOMPARE(main_->ProgressBar1->maximum(), 2);
         QCOMPARE(main_->ProgressBar1->value(), 2);
@@ -519,8 +536,7 @@ private slots:
 
         world_->dialogs.messages.clear();
         QTest::mouseClick(main_->Command2, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.messages.back(),
-                 (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.messages.back(), done(1, 0, 0));
         QVERIFY(readBytes(page) != old);
     }
 
@@ -551,7 +567,8 @@ private slots:
         QCOMPARE(preview->pageList->item(1, 0)->text(), QString::fromStdString(world_->tree.at("site/b.html")));
         QCOMPARE(preview->pageList->item(1, 1)->text(), QStringLiteral("1"));
         QCOMPARE(preview->unterminatedList->count(), 1);
-        QVERIFY(preview->unterminatedList->item(0)->text().startsWith(
+        // The whole path is in the tooltip; the list may shorten it in its middle.
+        QVERIFY(preview->unterminatedList->item(0)->toolTip().startsWith(
             QString::fromStdString(world_->tree.at("site/unterminated.html"))));
         QCOMPARE(preview->progressBar->maximum(), 4);
         QCOMPARE(preview->progressBar->value(), 4);
@@ -591,7 +608,7 @@ private slots:
         QCOMPARE(world_->dialogs.messages.size(), 2u);
         QVERIFY(world_->dialogs.messages[0].text.contains(
             QString::fromStdString(world_->tree.at("site/unterminated.html"))));
-        QCOMPARE(world_->dialogs.messages[1], (Shown{QStringLiteral("更新終了！！"), QStringLiteral("メッセージ")}));
+        QCOMPARE(world_->dialogs.messages[1], done(2, 1, 1));
         QCOMPARE(readBytes(world_->tree.at("site/b.html")),
                  "top\r\n<!-- s -->\r\n\x90\x56\x82\xb5\x82\xa2\r\n<!-- e -->\r\n");
     }
@@ -606,6 +623,200 @@ private slots:
                                       QStringLiteral("メッセージ")}}));
         QVERIFY(shownWindow<sorvane::PreviewWindow>("PreviewWindow") == nullptr);
         QVERIFY(main_->isEnabled());
+    }
+
+    void everyWindowNamesEachControlForAScreenReader() {
+        openOnSiteWithPagesOfEveryKind();
+        auto verifyNamed = [](QWidget* window) {
+            const QStringList unnamed = unnamedControls(window);
+            QVERIFY2(unnamed.isEmpty(), qPrintable(window->objectName() + ": " + unnamed.join(QStringLiteral("; "))));
+        };
+        verifyNamed(main_.get());
+        QCOMPARE(main_->Command3->accessibleName(), QStringLiteral("更新内容のファイルを選ぶ"));
+        QCOMPARE(main_->Combo2->accessibleName(), QStringLiteral("ファイルタイプ"));
+
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
+        QVERIFY(preview != nullptr);
+        verifyNamed(preview);
+        preview->close();
+
+        QTest::mouseClick(main_->Command5, Qt::LeftButton);
+        auto* batch = shownWindow<sorvane::Form4>("Form4");
+        QVERIFY(batch != nullptr);
+        verifyNamed(batch);
+        batch->close();
+
+        QTest::mouseClick(main_->Command1, Qt::LeftButton);
+        auto* names = shownWindow<sorvane::Form3>("Form3");
+        QVERIFY(names != nullptr);
+        verifyNamed(names);
+        names->close();
+    }
+
+    void tabGoesThroughEveryButtonOfTheMainWindowAndLeavesTheGrid() {
+        openOnSite();
+        const auto stops = focusAfterTabs(main_.get(), main_->Combo1, 20);
+        QVERIFY(!stops.empty());
+        QVERIFY2(trappedIn(main_->Combo1, stops).isEmpty(), qPrintable(trappedIn(main_->Combo1, stops)));
+        for (QPushButton* button : main_->findChildren<QPushButton*>())
+            QVERIFY2(std::find(stops.begin(), stops.end(), button) != stops.end(), qPrintable(button->objectName()));
+        // Down the list's column first, then the fields beside it.
+        auto at = [&stops](QWidget* control) { return std::find(stops.begin(), stops.end(), control) - stops.begin(); };
+        QVERIFY(at(main_->Command6) < at(main_->MSFlexGrid1));
+        QVERIFY(at(main_->MSFlexGrid1) < at(main_->Text1));
+        QVERIFY(at(main_->Text2) < at(main_->Command2));
+    }
+
+    void enterOnAFocusedButtonPressesIt() {
+        openOnSite();
+        QVERIFY(activate());
+        main_->Command9->setFocus();
+        QTest::keyClick(main_->Command9, Qt::Key_Return);
+        QWidget* history = shownWindow<QWidget>("HistoryWindow");
+        QVERIFY(history != nullptr);
+        QVERIFY(!main_->isEnabled());
+        QTest::keyClick(history, Qt::Key_Escape);
+        QVERIFY(main_->isEnabled());
+    }
+
+    void escapeClosesThePreviewTheBatchWindowAndTheNameDialogAsTheirCloseWould() {
+        openOnSiteWithPagesOfEveryKind();
+        const auto before = pagesOfSite();
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
+        QVERIFY(preview != nullptr);
+        // Tab leaves the list of pages and reaches 更新 and 閉じる.
+        const auto stops = focusAfterTabs(preview, preview->pageList, 7);
+        QVERIFY2(trappedIn(preview->pageList, stops).isEmpty(), qPrintable(trappedIn(preview->pageList, stops)));
+        for (QPushButton* button : {preview->updateButton, preview->closeButton})
+            QVERIFY(std::find(stops.begin(), stops.end(), button) != stops.end());
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QVERIFY(shownWindow<sorvane::PreviewWindow>("PreviewWindow") == nullptr);
+        QVERIFY(main_->isEnabled());
+        QCOMPARE(pagesOfSite(), before);
+
+        QTest::mouseClick(main_->Command5, Qt::LeftButton);
+        QWidget* batch = shownWindow<sorvane::Form4>("Form4");
+        QVERIFY(batch != nullptr);
+        QTest::keyClick(batch, Qt::Key_Escape);
+        QVERIFY(shownWindow<sorvane::Form4>("Form4") == nullptr);
+        QVERIFY(main_->isEnabled());
+
+        QTest::mouseClick(main_->Command1, Qt::LeftButton);
+        auto* names = shownWindow<sorvane::Form3>("Form3");
+        QVERIFY(names != nullptr);
+        names->Text1->setText(QStringLiteral("not kept"));
+        QTest::keyClick(names, Qt::Key_Escape);
+        QVERIFY(shownWindow<sorvane::Form3>("Form3") == nullptr);
+        QVERIFY(main_->isEnabled());
+        QCOMPARE(storedValue("名称", "not kept"), std::nullopt);
+        QVERIFY(world_->dialogs.messages.empty());
+    }
+
+    void theEndMessageCountsThePagesAndARunThatUpdatedNothingSaysSo() {
+        openOnSiteWithPagesOfEveryKind();
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages.back(), done(2, 1, 1));
+        auto box = platform::makeMessageBox(nullptr, world_->dialogs.messages.back().text,
+                                            world_->dialogs.messages.back().title, QMessageBox::Ok);
+        box->show();
+        saveScreenshot(box.get(), QStringLiteral("sorvane-end-message"));
+
+        world_->dialogs.messages.clear();
+        for (const char* name : {"a.html", "b.html"})
+            world_->tree.write(std::string("site/") + name, "no block any more\r\n");
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages.back(), done(0, 3, 1));
+        QCOMPARE(done(0, 3, 1).text,
+                 QStringLiteral("更新終了！！\n更新したページはありません（すでに最新かブロックのないページ：3 件、"
+                                "更新できなかったページ：1 件）"));
+    }
+
+    void aClickOnTheWindowDuringARunIsRefusedWhereTheUserSeesIt() {
+        openOnSiteWithPagesOfEveryKind();
+        // A click on 履歴 that comes in while the run works: it must neither wait and open the
+        // history once the run is over, nor go unnoticed.
+        const QPointF inside(5, 5);
+        QCoreApplication::postEvent(main_->Command9, new QMouseEvent(QEvent::MouseButtonPress, inside, inside, inside,
+                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(main_->Command9, new QMouseEvent(QEvent::MouseButtonRelease, inside, inside, inside,
+                                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        main_->Command2->click();
+        QCOMPARE(world_->dialogs.messages.back(), done(2, 1, 1));
+        QCOMPARE(QToolTip::text(), QString::fromUtf8(platform::BusyRepainter::refusalText()));
+        QCoreApplication::processEvents();
+        QVERIFY(shownWindow<QWidget>("HistoryWindow") == nullptr);
+        QVERIFY(main_->isEnabled());
+    }
+
+    void updateWithNoListChosenSaysToChooseOne() {
+        std::string page = world_->tree.write("site/page.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
+        openWindow();
+        main_->Text1->setText(QStringLiteral("<!-- s -->"));
+        main_->Text2->setText(QStringLiteral("<!-- e -->"));
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages,
+                 (std::vector<Shown>{{QStringLiteral("更新リストが選ばれていません。\n"
+                                                     "「更新リスト」から更新するリストを選んでください。"),
+                                      QStringLiteral("メッセージ")}}));
+        QCOMPARE(readBytes(page), std::string("<!-- s -->\r\nold\r\n<!-- e -->\r\n"));
+        QVERIFY(!exists(world_->programFolder.file("history")));
+    }
+
+    void aFolderRowThatDoesNotExistIsNamedAsAFolder() {
+        world_->tree.write("site/page.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
+        world_->tree.write("site/open.html", "<!-- s -->\r\nno end\r\n");
+        openOnSite();
+        const std::string gone = world_->tree.path() + "/gone/";
+        world_->store->Execute("INSERT INTO フォルダ (名称,フォルダ,フラグ) VALUES(?,?,?) ;", {"site", gone, "含む"});
+        main_->Combo1->setText(QStringLiteral("site"));
+        QTest::mouseClick(main_->Command2, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.messages.size(), 2u);
+        const QString named = world_->dialogs.messages[0].text;
+        QVERIFY2(named.startsWith(QStringLiteral("次のフォルダのファイルは更新していません。")), qPrintable(named));
+        QVERIFY2(named.contains(QString::fromStdString(gone) + QStringLiteral("\n　フォルダが見つかりません")),
+                 qPrintable(named));
+        // The page that was left is told apart from the folder.
+        QVERIFY2(named.contains(QStringLiteral("\n\n次のファイルは更新できませんでした。元のまま残っています。\n\n") +
+                                QString::fromStdString(world_->tree.at("site/open.html"))),
+                 qPrintable(named));
+        QCOMPARE(world_->dialogs.messages[1], done(1, 0, 1));
+    }
+
+    void thePreviewGrowsWithItsListsAndShowsLongPathsWhole() {
+        const std::string deep = "site/" + std::string(70, 'd') + "/" + std::string(70, 'e');
+        world_->tree.write(deep + "/page.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
+        world_->tree.write(deep + "/open.html", "<!-- s -->\r\nno end\r\n");
+        openOnSite();
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
+        QVERIFY(preview != nullptr);
+        const QString full = QString::fromStdString(world_->tree.at(deep + "/open.html"));
+        QListWidgetItem* left = preview->unterminatedList->item(0);
+        QVERIFY(left->toolTip().startsWith(full));
+        // The path gives way in its middle; the reason after it is whole.
+        QVERIFY(!left->text().contains(full));
+        QVERIFY(left->text().contains(QStringLiteral("…")));
+        QVERIFY(left->text().endsWith(QStringLiteral("更新開始コードの後に更新終了コードがありません")));
+        QCOMPARE(preview->pageList->item(0, 0)->toolTip(),
+                 QString::fromStdString(world_->tree.at(deep + "/page.html")));
+
+        const QSize first = preview->size();
+        const QRect list = preview->pageList->geometry();
+        const QRect comparison = preview->comparison->geometry();
+        const QRect close = preview->closeButton->geometry();
+        preview->resize(first + QSize(600, 300));
+        QCOMPARE(preview->pageList->width(), list.width() + 200);
+        QCOMPARE(preview->pageList->height(), list.height() + 200);
+        QCOMPARE(preview->comparison->width(), comparison.width() + 400);
+        QCOMPARE(preview->comparison->height(), comparison.height() + 300);
+        QCOMPARE(preview->closeButton->geometry().topLeft(), close.topLeft() + QPoint(600, 300));
+        QVERIFY(preview->pageList->geometry().right() < preview->comparison->geometry().left());
+        saveScreenshot(preview, QStringLiteral("sorvane-preview-resized"));
+        // It never gets smaller than it opened.
+        QCOMPARE(preview->minimumSize(), first);
+        preview->close();
     }
 
     void theBatchWindowOpensAtTheMainWindowAndDisablesItUntilClosed() {
