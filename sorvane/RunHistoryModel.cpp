@@ -4,7 +4,10 @@
 #include "store/JapaneseWords.h"
 #include "store/RestorablePages.h"
 
+#include <charconv>
+#include <cstdio>
 #include <ctime>
+#include <map>
 
 namespace sorvane {
 
@@ -59,15 +62,65 @@ std::vector<std::string> shown(const std::vector<std::string>& paths) {
 RunHistoryModel::RunHistoryModel(const store::ProgramFolder& programFolder) : programFolder_(programFolder) {}
 
 void RunHistoryModel::refresh() {
-    runs_ = store::RunHistory(programFolder_).runs();
+    const store::RunHistory history(programFolder_);
+    runs_ = history.runs();
+    sizes_.clear();
+    for (const store::HistoryRun& run : runs_)
+        sizes_.push_back(history.sizeOnDisk(run.number));
 }
 
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes < 1024)
+        return std::to_string(bytes) + " B";
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
+
+namespace {
+
+/// For each run taken back and still so, the undo that took it back. Undos are met oldest first:
+/// an undo of an undo puts the first run's changes back, so that run is in effect again.
+std::map<std::uint64_t, const store::HistoryRun*> takenBackRuns(const std::vector<store::HistoryRun>& runs) {
+    std::map<std::uint64_t, const store::HistoryRun*> takenBack;
+    std::map<std::uint64_t, std::uint64_t> targetOf; ///< an undo's number: the run it took back
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        if (run->kind != store::kRunOfUndo)
+            continue;
+        std::uint64_t target = 0;
+        const auto [end, error] = std::from_chars(run->name.data(), run->name.data() + run->name.size(), target);
+        if (error != std::errc() || end != run->name.data() + run->name.size())
+            continue;
+        if (auto undone = targetOf.find(target); undone != targetOf.end())
+            takenBack.erase(undone->second);
+        targetOf[run->number] = target;
+        takenBack[target] = &*run;
+    }
+    return takenBack;
+}
+
+} // namespace
+
 std::vector<RunRow> RunHistoryModel::rows() const {
+    const auto takenBack = takenBackRuns(runs_);
     std::vector<RunRow> rows;
-    for (const store::HistoryRun& run : runs_)
+    for (std::size_t index = 0; index < runs_.size(); ++index) {
+        const store::HistoryRun& run = runs_[index];
+        std::string undoneBy;
+        if (auto undo = takenBack.find(run.number); undo != takenBack.end())
+            undoneBy = "No." + std::to_string(undo->second->number) +
+                       (undo->second->interrupted ? " で一部を元に戻した" : " で元に戻した");
         rows.push_back({std::to_string(run.number), localTime(run.time),
                         kindInJapanese(run.kind) + (run.interrupted ? "（中断）" : ""), nameShown(run),
-                        std::to_string(run.pages.size())});
+                        std::to_string(run.pages.size()), sizeText(sizes_.at(index)), undoneBy});
+    }
     return rows;
 }
 
@@ -78,12 +131,29 @@ std::vector<std::string> RunHistoryModel::pagesOf(std::size_t index) const {
     return shown(paths);
 }
 
+std::size_t RunHistoryModel::restorableCount(std::size_t index) const {
+    return store::restorablePages(runs_.at(index)).size();
+}
+
+std::vector<std::string> RunHistoryModel::storedPagesOf(std::size_t index) const {
+    std::vector<std::string> paths;
+    for (const store::HistoryPage& page : runs_.at(index).pages)
+        paths.push_back(page.path);
+    return paths;
+}
+
 std::optional<std::string> RunHistoryModel::undoQuestion(std::size_t index) const {
-    const std::size_t pages = store::restorablePages(runs_.at(index)).size();
+    const std::size_t pages = restorableCount(index);
     if (pages == 0)
         return std::nullopt;
-    return "No." + std::to_string(runs_.at(index).number) + " の " + std::to_string(pages) +
-           " 件のページを元に戻します。よろしいですか？";
+    std::string question = "No." + std::to_string(runs_.at(index).number) + " の " + std::to_string(pages) +
+                           " 件のページを元に戻します。よろしいですか？";
+    // Otherwise the count reads as a fault: the run lists more pages than the undo takes.
+    const std::size_t all = runs_.at(index).pages.size();
+    if (pages < all)
+        question += "\n（" + std::to_string(all) + " 件のうち " + std::to_string(all - pages) +
+                    " 件は、その後に変更されたため元に戻しません）";
+    return question;
 }
 
 std::string RunHistoryModel::nothingToUndoText(std::size_t index) const {

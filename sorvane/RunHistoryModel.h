@@ -20,7 +20,15 @@ struct RunRow {
     std::string kind; ///< 更新, 一括更新 or 元に戻す, with （中断） after it for a run that was interrupted
     std::string name;
     std::string pageCount;
+    std::string sizeOnDisk; ///< the room its folder in the history takes, "12.3 MB"
+    /// Empty, or the undo that took the run back: "No.5 で元に戻した" (一部を, for an undo that was
+    /// interrupted). A run whose undo was taken back in its turn is in effect again: empty.
+    std::string takenBack;
 };
+
+/// `bytes` as the history window shows a size: whole bytes below 1 KB, else one decimal of the
+/// largest unit (1 KB = 1,024 bytes) that keeps it at 1 or more.
+std::string sizeText(std::uint64_t bytes);
 
 /// What the history window shows and does, without the window: the runs of the program folder,
 /// newest first, the pages of each, and taking one back.
@@ -39,7 +47,8 @@ public:
     std::vector<std::string> pagesOf(std::size_t index) const;
 
     /// The question asked before taking run `index` back, with the number of pages it would put
-    /// back now; nothing when no page of the run can be put back.
+    /// back now and, when that is fewer than the run's, why; nothing when no page of the run can
+    /// be put back.
     std::optional<std::string> undoQuestion(std::size_t index) const;
 
     /// Takes run `index` back; the caller holds the program folder.
@@ -50,12 +59,19 @@ public:
     /// alone, and those that could not be put back, each named.
     static std::string outcomeText(const store::UndoOutcome& outcome);
 
+    /// How many pages an undo of run `index` would put back now.
+    std::size_t restorableCount(std::size_t index) const;
+
+    /// The paths of the pages of run `index` as the history stores them.
+    std::vector<std::string> storedPagesOf(std::size_t index) const;
+
     /// Why no page of run `index` can be put back.
     std::string nothingToUndoText(std::size_t index) const;
 
 private:
     const store::ProgramFolder& programFolder_;
     std::vector<store::HistoryRun> runs_;
+    std::vector<std::uint64_t> sizes_; ///< of each run, in the order of `runs_`
 };
 
 } // namespace sorvane

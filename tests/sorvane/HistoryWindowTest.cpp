@@ -1,6 +1,7 @@
 #include "SorvaneWindowFixture.h"
 
 #include "support/HeldFolder.h"
+#include "support/KeyboardAndNames.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -10,8 +11,12 @@
 #include "sorvane/Form4.h"
 #include "sorvane/HistoryWindow.h"
 
+#include "platform/Dialogs.h"
+
 #include "store/RunHistory.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <algorithm>
@@ -26,7 +31,6 @@ using Shown = ScriptedDialogs::Shown;
 namespace {
 
 const QString kTitle = QStringLiteral("メッセージ");
-const Shown kDone{QStringLiteral("更新終了！！"), kTitle};
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -67,13 +71,21 @@ private:
         main_->Combo1->setText(q(name));
         main_->RichTextBox1->setText(content);
         QTest::mouseClick(main_->Command2, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.messages.back(), kDone);
+        QVERIFY2(world_->dialogs.messages.back().text.startsWith(QStringLiteral("更新終了！！\n更新したページ：")),
+                 qPrintable(world_->dialogs.messages.back().text));
         world_->dialogs.messages.clear();
     }
 
     HistoryWindow* openHistory() {
         QTest::mouseClick(main_->Command9, Qt::LeftButton);
         return shownWindow<HistoryWindow>("HistoryWindow");
+    }
+
+    /// Draws `shown` as the real dialogs would and keeps a picture of it.
+    static void showAsMessageBox(const Shown& shown, QMessageBox::StandardButtons buttons, const QString& name) {
+        auto box = platform::makeMessageBox(nullptr, shown.text, shown.title, buttons);
+        box->show();
+        saveScreenshot(box.get(), name);
     }
 
     static QString cell(HistoryWindow* window, int row, int column) {
@@ -129,6 +141,10 @@ private slots:
         QCOMPARE(cell(window, 1, 2), QStringLiteral("更新"));
         QCOMPARE(cell(window, 1, 3), QStringLiteral("site"));
         QCOMPARE(cell(window, 1, 4), QStringLiteral("3"));
+        // The room the run takes in the history, as its folder holds it.
+        QCOMPARE(cell(window, 1, HistoryWindow::SizeColumn),
+                 q(sorvane::sizeText(store::RunHistory(world_->programFolder).sizeOnDisk(1))));
+        QVERIFY(store::RunHistory(world_->programFolder).sizeOnDisk(1) > 0);
         QCOMPARE(cell(window, 1, 1).size(), QStringLiteral("2026/01/01 00:00:00").size());
         QCOMPARE(shownPages(window), (std::vector<QString>{q(world_->tree.at("other/x.html"))}));
 
@@ -161,9 +177,13 @@ private slots:
         world_->dialogs.answers.push_back(true);
         QTest::mouseClick(window->undoButton, Qt::LeftButton);
 
-        QCOMPARE(
-            world_->dialogs.questions,
-            (std::vector<Shown>{{QStringLiteral("No.1 の 2 件のページを元に戻します。よろしいですか？"), kTitle}}));
+        // The count is smaller than the run's pages, and the question says why.
+        QCOMPARE(world_->dialogs.questions,
+                 (std::vector<Shown>{{QStringLiteral("No.1 の 2 件のページを元に戻します。よろしいですか？\n"
+                                                     "（3 件のうち 1 件は、その後に変更されたため元に戻しません）"),
+                                      kTitle}}));
+        showAsMessageBox(world_->dialogs.questions[0], QMessageBox::Yes | QMessageBox::No,
+                         QStringLiteral("sorvane-undo-question"));
         QCOMPARE(readBytes(pages["a.html"]), oldPages_.at("a.html"));
         QCOMPARE(readBytes(pages["c.html"]), oldPages_.at("c.html"));
         QCOMPARE(readBytes(pages["b.html"]), editedSince);
@@ -181,6 +201,11 @@ private slots:
         QCOMPARE(cell(window, 0, 2), QStringLiteral("元に戻す"));
         QCOMPARE(cell(window, 0, 3), QStringLiteral("No.1"));
         QCOMPARE(cell(window, 0, 4), QStringLiteral("2"));
+        // The run taken back says so; the bar counted the pages put back.
+        QCOMPARE(cell(window, 1, HistoryWindow::TakenBackColumn), QStringLiteral("No.2 で元に戻した"));
+        QCOMPARE(cell(window, 0, HistoryWindow::TakenBackColumn), QString());
+        QCOMPARE(window->progressBar->maximum(), 2);
+        QCOMPARE(window->progressBar->value(), 2);
         world_->dialogs.messages.clear();
         world_->dialogs.answers.push_back(true);
         QTest::mouseClick(window->undoButton, Qt::LeftButton);
@@ -189,6 +214,117 @@ private slots:
         QCOMPARE(readBytes(pages["a.html"]), newA);
         QCOMPARE(readBytes(pages["c.html"]), newC);
         QCOMPARE(readBytes(pages["b.html"]), editedSince);
+        // Its undo taken back in turn, run 1 is in effect again.
+        QCOMPARE(cell(window, 2, HistoryWindow::TakenBackColumn), QString());
+        QCOMPARE(cell(window, 1, HistoryWindow::TakenBackColumn), QStringLiteral("No.3 で元に戻した"));
+    }
+
+    void anUndoOfManyPagesCountsThemOnTheBar() {
+        std::vector<std::string> paths;
+        for (int n = 0; n < 300; ++n)
+            paths.push_back(
+                world_->tree.write("many/" + std::to_string(n) + ".html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n"));
+        storeListOver("many", "many");
+        openMainWindow();
+        runList("many", QStringLiteral("新しい"));
+        HistoryWindow* window = openHistory();
+        QVERIFY(window != nullptr);
+        std::vector<int> seen;
+        connect(window->progressBar, &QProgressBar::valueChanged, [&seen](int value) { seen.push_back(value); });
+        world_->dialogs.answers.push_back(true);
+        QTest::mouseClick(window->undoButton, Qt::LeftButton);
+        QCOMPARE(window->progressBar->maximum(), 300);
+        QVERIFY(!seen.empty());
+        QCOMPARE(seen.back(), 300);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        for (const std::string& path : paths)
+            QCOMPARE(readBytes(path), std::string("<!-- s -->\r\nold\r\n<!-- e -->\r\n"));
+    }
+
+    void aRunsPagesCanBeCopiedAndSavedOnePathALine() {
+        auto pages = writePages("site");
+        storeListOver("site", "site");
+        openMainWindow();
+        runList("site", QStringLiteral("新しい"));
+        HistoryWindow* window = openHistory();
+        QVERIFY(window != nullptr);
+        std::vector<std::string> stored;
+        const auto runs = store::RunHistory(world_->programFolder).runs();
+        for (const auto& page : runs.at(0).pages)
+            stored.push_back(page.path);
+        std::string expected;
+        for (const std::string& path : stored)
+            expected += path + "\n";
+
+        QTest::mouseClick(window->copyButton, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), q(expected));
+        QCOMPARE(world_->dialogs.messages.back().text, QStringLiteral("3 件のページのパスをコピーしました。"));
+
+        const std::string list = world_->program.at("changed.txt");
+        world_->dialogs.saveFiles.push_back(q(list));
+        QTest::mouseClick(window->saveButton, Qt::LeftButton);
+        QCOMPARE(world_->dialogs.saveSuggestions, std::vector<QString>{QStringLiteral("pages-1.txt")});
+        QCOMPARE(readBytes(list), expected);
+        QVERIFY(world_->dialogs.messages.back().text.startsWith(QStringLiteral("3 件のページのパスを ")));
+
+        // A cancelled picker writes nothing.
+        world_->dialogs.saveFiles.push_back(std::nullopt);
+        world_->dialogs.messages.clear();
+        QTest::mouseClick(window->saveButton, Qt::LeftButton);
+        QVERIFY(world_->dialogs.messages.empty());
+    }
+
+    void theWindowIsUsedByKeyboardAndNamedForScreenReaders() {
+        writePages("site");
+        storeListOver("site", "site");
+        openMainWindow();
+        runList("site", QStringLiteral("新しい"));
+        HistoryWindow* window = openHistory();
+        QVERIFY(window != nullptr);
+        const QStringList unnamed = unnamedControls(window);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+
+        // Tab goes from the runs through every button and never stays in the table or the list.
+        const auto stops = focusAfterTabs(window, window->runsTable, 8);
+        QVERIFY2(trappedIn(window->runsTable, stops).isEmpty(), qPrintable(trappedIn(window->runsTable, stops)));
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            QVERIFY2(std::find(stops.begin(), stops.end(), button) != stops.end(), qPrintable(button->objectName()));
+
+        // Enter on a focused button presses it.
+        window->copyButton->setFocus();
+        QTest::keyClick(window->copyButton, Qt::Key_Return);
+        QCOMPARE(world_->dialogs.messages.back().text, QStringLiteral("3 件のページのパスをコピーしました。"));
+
+        // Escape closes it as 閉じる does.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(shownWindow<HistoryWindow>("HistoryWindow") == nullptr);
+        QVERIFY(main_->isEnabled());
+        window = openHistory();
+        QVERIFY(window != nullptr);
+        QTest::mouseClick(window->closeButton, Qt::LeftButton);
+        QVERIFY(shownWindow<HistoryWindow>("HistoryWindow") == nullptr);
+        QVERIFY(main_->isEnabled());
+    }
+
+    void theWindowGrowsWithItsTablesAndShowsLongPathsWhole() {
+        const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e');
+        world_->tree.write(deep + "/page.html", "<!-- s -->\r\nold\r\n<!-- e -->\r\n");
+        storeListOver("deep", deep);
+        openMainWindow();
+        runList("deep", QStringLiteral("新しい"));
+        HistoryWindow* window = openHistory();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->pagesList->item(0)->toolTip(), q(world_->tree.at(deep + "/page.html")));
+        QCOMPARE(window->pagesList->textElideMode(), Qt::ElideMiddle);
+        const QSize first = window->size();
+        const QRect table = window->runsTable->geometry();
+        const QRect undo = window->undoButton->geometry();
+        window->resize(first + QSize(300, 200));
+        QCOMPARE(window->runsTable->width(), table.width() + 300);
+        QVERIFY(window->runsTable->height() > table.height());
+        QCOMPARE(window->undoButton->geometry().topLeft(), undo.topLeft() + QPoint(300, 200));
+        QVERIFY(window->pagesList->geometry().bottom() < window->undoButton->geometry().top());
+        saveScreenshot(window, QStringLiteral("sorvane-history-resized"));
     }
 
     void aRefusedQuestionOrAnUndoWithNothingToRestoreChangesNothing() {
@@ -270,7 +406,9 @@ private slots:
         QVERIFY(batch != nullptr);
         QVERIFY(batch->Combo1->setText(QStringLiteral("nightly")));
         QTest::mouseClick(batch->Command2, Qt::LeftButton);
-        QCOMPARE(world_->dialogs.messages.back().text, QStringLiteral("更新終了！！"));
+        QCOMPARE(world_->dialogs.messages.back().text,
+                 QStringLiteral("更新終了！！\n更新したページ：6 件、すでに最新かブロックのないページ：0 件、"
+                                "更新できなかったページ：0 件"));
         world_->dialogs.messages.clear();
         QVERIFY(readBytes(first["a.html"]) != oldPages_.at("a.html"));
 
