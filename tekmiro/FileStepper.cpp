@@ -20,6 +20,7 @@ void FileStepper::execute(const std::string& rootFolder) {
     }
     hasList_ = false;
     linksPassedOver_ = 0;
+    pagesCollected_ = 0;
     std::vector<collect::UnreadableFolder> unreadable;
     try {
         store_.Execute("DELETE FROM データ ;");
@@ -30,6 +31,8 @@ void FileStepper::execute(const std::string& rootFolder) {
         unreadable = std::move(collection.unreadable);
         linksPassedOver_ = collection.linksPassedOver;
         passOverScratchFiles();
+        pagesCollected_ =
+            static_cast<std::size_t>(std::stoull(store_.OpenRecordset("SELECT COUNT(*) FROM データ ;").text(0)));
         // Read now: while the files are stepped through, the store's cursor is the file list.
         runsKept_ = store::runsToKeep(store_);
     } catch (const store::StoreError& error) {
@@ -191,23 +194,24 @@ void FileStepper::passOverScratchFiles() {
         store_.Execute("DELETE FROM データ WHERE ID = ? ;", {id});
 }
 
-void FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
+bool FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
     if (!updates_.canUndo())
-        return;
+        return false;
     const std::string page = updates_.lastPage();
     auto undone = updates_.undoLast(held, runsKept_);
     if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
         sink_.undoRefused(*refusal);
-        return;
+        return false;
     }
     const auto& outcome = std::get<store::UndoOutcome>(undone);
     if (!outcome.failed.empty()) {
         sink_.pageNotRestored(outcome.failed.front());
-        return;
+        return false;
     }
     if (!outcome.changedSince.empty())
         sink_.changedSinceUpdate(page);
     showAgain(page);
+    return !outcome.restored.empty();
 }
 
 void FileStepper::showAgain(const std::string& page) {

@@ -42,6 +42,9 @@ public:
     /// when the sink is told that the files were collected.
     std::size_t linksPassedOver() const { return linksPassedOver_; }
 
+    /// How many pages the last Execute collected; known, like the links, when the sink is told.
+    std::size_t pagesCollected() const { return pagesCollected_; }
+
     /// Skip: shows the next file.
     void skip();
 
@@ -60,10 +63,14 @@ public:
     /// 元に戻す: puts back the page that the last Update not yet taken back wrote, and shows that
     /// page again. A page changed since that Update is named and left as it is. The caller holds
     /// the program folder.
-    void undoLastUpdate(const store::ProgramFolderLock& held);
+    /// True when the page was put back.
+    bool undoLastUpdate(const store::ProgramFolderLock& held);
 
     /// Whether an Update made since the program started is still to be taken back.
     bool canUndo() const { return updates_.canUndo(); }
+
+    /// The page that 元に戻す would put back; only while `canUndo`.
+    std::string pageToUndo() const { return updates_.lastPage(); }
 
     SteppingState state() const;
 
@@ -100,6 +107,7 @@ private:
     bool hasList_ = false;
     std::string rootFolder_;
     std::size_t linksPassedOver_ = 0;
+    std::size_t pagesCollected_ = 0;
     std::size_t runsKept_ = store::kDefaultRunsKept;
     UpdateHistory updates_;
     std::string shownPath_;

@@ -6,6 +6,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
+#include "platform/KeyboardUse.h"
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
@@ -93,7 +94,7 @@ public:
 } // namespace
 
 void Form1::WindowMessages::collected() {
-    show(collectedMessage(window_.stepper().linksPassedOver()));
+    show(collectedMessage(window_.stepper().pagesCollected(), window_.stepper().linksPassedOver()));
 }
 
 void Form1::WindowMessages::show(const std::string& text) {
@@ -169,12 +170,12 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     Command7 = button(this, "Command7", QStringLiteral("元に戻す"), twipsRect(1800, 1080, 900, 255));
     Command7->setEnabled(false);
 
-    QWidget* order[] = {Command3, Command4,  Check1[0], Text3,        Check1[1], Text5, Check1[2],
-                        Text4,    Check1[3], Text6,     RichTextBox2, Check1[4], Text7, RichTextBox3,
-                        Command5, Command2,  Command1,  RichTextBox1, Command6};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-    setTabOrder(Command4, Command7);
+    // The folder and file groups on the left top to bottom, then the options, then the buttons below them.
+    platform::tabInOrder({Command3, Command7,     Command4, RichTextBox1, Check1[0], Text3,        Check1[1],
+                          Text5,    Check1[2],    Text4,    Check1[3],    Text6,     RichTextBox2, Check1[4],
+                          Text7,    RichTextBox3, Command6, Command5,     Command2,  Command1});
+    nameControls();
+    platform::pressFocusedButtonsOnEnter(*this);
 
     connect(Command3, &QPushButton::clicked, this, [this] { guard_.run([this] { Command3_Click(); }); });
     connect(Command4, &QPushButton::clicked, this, [this] { guard_.run([this] { Command4_Click(); }); });
@@ -183,6 +184,37 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     connect(Command2, &QPushButton::clicked, this, [this] { guard_.run([this] { Command2_Click(); }); });
     connect(Command6, &QPushButton::clicked, this, [this] { guard_.run([this] { Command6_Click(); }); });
     connect(Command7, &QPushButton::clicked, this, [this] { guard_.run([this] { Command7_Click(); }); });
+}
+
+void Form1::nameControls() {
+    // What a screen reader speaks: the caption beside each control, and what a button acts on
+    // where its caption alone does not tell.
+    const std::pair<QWidget*, QString> names[] = {
+        {Command3, QStringLiteral("フォルダを選ぶ")},
+        {Command4, QStringLiteral("実行")},
+        {Command7, QStringLiteral("元に戻す")},
+        {RichTextBox1, QStringLiteral("プレビュー")},
+        {Text3, QStringLiteral("更新開始行の行番号")},
+        {Text5, QStringLiteral("TITLEタグの行")},
+        {Text4, QStringLiteral("BODYタグの行")},
+        {Text6, QStringLiteral("挿入行１の行番号")},
+        {RichTextBox2, QStringLiteral("挿入行１に挿入する内容")},
+        {Text7, QStringLiteral("挿入行２の行番号")},
+        {RichTextBox3, QStringLiteral("挿入行２に挿入する内容")},
+        {Command6, QStringLiteral("確認")},
+        {Command5, QStringLiteral("戻る")},
+        {Command2, QStringLiteral("更新")},
+        {Command1, QStringLiteral("スキップ")},
+    };
+    for (const auto& [control, name] : names)
+        control->setAccessibleName(name);
+    Command3->setAccessibleDescription(QStringLiteral("ページを集めるフォルダを選びます"));
+    Command4->setAccessibleDescription(QStringLiteral("選んだフォルダのページを集め、最初のページを表示します"));
+    Command7->setAccessibleDescription(QStringLiteral("最後の更新を元に戻します"));
+    RichTextBox1->setAccessibleDescription(QStringLiteral("表示中のページの内容、行番号付き"));
+    Command6->setAccessibleDescription(QStringLiteral("表示中のページの更新後の内容を、書き込む前に見ます"));
+    Label2->setAccessibleName(QStringLiteral("選んだフォルダ"));
+    Label3->setAccessibleName(QStringLiteral("表示中のページ"));
 }
 
 Form1::~Form1() {
@@ -288,11 +320,21 @@ void Form1::Command7_Click() {
     auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, QString());
     if (!held)
         return;
-    WaitCursor waiting;
-    stepper_.undoLastUpdate(*held);
-    Command7->setEnabled(stepper_.canUndo());
-    if (stepper_.state() == SteppingState::OnFile)
-        renewal();
+    if (!stepper_.canUndo())
+        return;
+    const std::string page = stepper_.pageToUndo();
+    if (!dialogs_.question(this, QString::fromStdString(undoQuestion(page)), QString()))
+        return;
+    bool undone = false;
+    {
+        WaitCursor waiting;
+        undone = stepper_.undoLastUpdate(*held);
+        Command7->setEnabled(stepper_.canUndo());
+        if (stepper_.state() == SteppingState::OnFile)
+            renewal();
+    }
+    if (undone)
+        dialogs_.message(this, QString::fromStdString(undoneMessage(page)), QString());
 }
 
 void Form1::renewal() {

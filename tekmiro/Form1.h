@@ -85,6 +85,7 @@ private:
         platform::Dialogs& dialogs_;
     };
 
+    void nameControls();
     void Command3_Click();
     void Command4_Click();
     void Command1_Click();

@@ -17,11 +17,20 @@ std::string reason(int error) {
 
 } // namespace
 
-std::string collectedMessage(std::size_t linksPassedOver) {
+std::string collectedMessage(std::size_t pages, std::size_t linksPassedOver) {
     std::string text(kCollectedMessage);
+    text += "\n収集したページ：" + std::to_string(pages) + " 件";
     if (linksPassedOver > 0)
         text += "\nシンボリックリンク " + std::to_string(linksPassedOver) + " 件はたどらずに飛ばしました。";
     return text;
+}
+
+std::string undoQuestion(const std::string& path) {
+    return "最後の更新を元に戻し、次のファイルを更新前の内容に戻します。よろしいですか？\n" + store::displayPath(path);
+}
+
+std::string undoneMessage(const std::string& path) {
+    return "更新前の内容に戻しました：" + store::displayPath(path);
 }
 
 std::string fileUnreadableMessage(const std::string& path, int error) {

@@ -10,12 +10,20 @@ namespace tekmiro {
 inline constexpr std::string_view kCollectedMessage = "ファイル収集完了！！";
 inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルがありません";
 inline constexpr std::string_view kFinishedMessage = "更新終了！！";
-inline constexpr std::string_view kNoRootFolderMessage = "フォルダを指定してください";
+inline constexpr std::string_view kNoRootFolderMessage =
+    "フォルダを指定してください\n「>」ボタンで、ページのあるフォルダを選んでから「実行」を押してください";
 inline constexpr std::string_view kStartLineRangeMessage =
     "更新開始行には -32768 から 32767 までの数を入力してください";
 
-/// "ファイル収集完了！！", and how many symbolic links the collection passed over where it did.
-std::string collectedMessage(std::size_t linksPassedOver);
+/// "ファイル収集完了！！", how many pages were collected, and how many symbolic links the collection passed over where
+/// it did.
+std::string collectedMessage(std::size_t pages, std::size_t linksPassedOver);
+
+/// The question before 元に戻す puts `path` back as it was before its last update.
+std::string undoQuestion(const std::string& path);
+
+/// What 元に戻す did: `path` holds again what it held before its last update.
+std::string undoneMessage(const std::string& path);
 
 /// "ファイルを読み込めません：<path>" with the reason where one is known.
 std::string fileUnreadableMessage(const std::string& path, int error);

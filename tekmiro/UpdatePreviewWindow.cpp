@@ -4,6 +4,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
+#include "platform/KeyboardUse.h"
 #include "platform/Twips.h"
 
 #include "store/DisplayPath.h"
@@ -24,11 +25,13 @@ UpdatePreviewWindow::UpdatePreviewWindow(Form1& mainWindow, platform::Dialogs& d
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("更新の確認"));
     setFont(platform::gothicFont(9));
-    setFixedSize(platform::px(10560), platform::px(6600));
+    resize(platform::px(10560), platform::px(6600));
 
-    const QString path = QString::fromStdString(store::displayPath(preview_.path));
-    pathLabel = place(this, "pathLabel", twipsRect(240, 120, 10080, 255), new QLabel(path));
-    pathLabel->setToolTip(path);
+    path_ = QString::fromStdString(store::displayPath(preview_.path));
+    pathLabel = place(this, "pathLabel", twipsRect(240, 120, 10080, 255), new QLabel);
+    pathLabel->setToolTip(path_);
+    pathLabel->setAccessibleName(QStringLiteral("ページ"));
+    pathLabel->setAccessibleDescription(path_);
     beforeCaption = place(this, "beforeCaption", twipsRect(240, 480, 1695, 255), new QLabel(QStringLiteral("更新前")));
     afterCaption = place(this, "afterCaption", twipsRect(5280, 480, 1695, 255), new QLabel(QStringLiteral("更新後")));
     comparison = place(this, "comparison", twipsRect(240, 780, 10080, 5160), new platform::SideBySideView);
@@ -41,6 +44,22 @@ UpdatePreviewWindow::UpdatePreviewWindow(Form1& mainWindow, platform::Dialogs& d
     const store::TextComparison compared =
         store::compareTexts(preview_.beforeText(), preview_.afterText(), preview_.lineEnd, *preview_.codec);
     comparison->showChange(compared);
+
+    updateButton->setAccessibleName(QStringLiteral("更新"));
+    updateButton->setAccessibleDescription(QStringLiteral("表示している更新後の内容を書き込みます"));
+    closeButton->setAccessibleName(QStringLiteral("閉じる"));
+    comparison->setAccessibleName(QStringLiteral("ページの更新前と更新後"));
+    platform::tabInOrder({comparison->beforeBox(), comparison->afterBox(), updateButton, closeButton});
+    platform::pressFocusedButtonsOnEnter(*this);
+    platform::closeOnEscape(*this);
+
+    anchoring_.emplace(*this);
+    anchoring_->follow(pathLabel, 0, 0, 1, 0);
+    anchoring_->follow(afterCaption, 0.5, 0, 0, 0);
+    anchoring_->follow(comparison, 0, 0, 1, 1);
+    anchoring_->follow(updateButton, 1, 1, 0, 0);
+    anchoring_->follow(closeButton, 1, 1, 0, 0);
+    showPath();
 
     connect(updateButton, &QPushButton::clicked, this, [this] { guard_.run([this] { updateClicked(); }); });
     connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
@@ -55,6 +74,18 @@ void UpdatePreviewWindow::updateClicked() {
     mainWindow_.updateAsShown(settings_, preview_.before.bytes());
     finished_ = true;
     close();
+}
+
+void UpdatePreviewWindow::showPath() {
+    // A long path gives way in its middle; the whole of it is in the tooltip.
+    pathLabel->setText(pathLabel->fontMetrics().elidedText(path_, Qt::ElideMiddle, pathLabel->width()));
+}
+
+void UpdatePreviewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (anchoring_)
+        anchoring_->apply();
+    showPath();
 }
 
 void UpdatePreviewWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include "RewritePreview.h"
 #include "RewriteSettings.h"
 
+#include "platform/Anchoring.h"
 #include "platform/Dialogs.h"
 #include "platform/HandlerGuard.h"
 #include "platform/SideBySideView.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+
+#include <optional>
 
 namespace tekmiro {
 
@@ -31,15 +34,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateClicked();
+    void showPath();
 
     Form1& mainWindow_;
     platform::HandlerGuard guard_;
     RewritePreview preview_;
     RewriteSettings settings_;
     bool finished_ = false; ///< closing from its own update
+    QString path_;
+    std::optional<platform::Anchoring> anchoring_;
 };
 
 } // namespace tekmiro

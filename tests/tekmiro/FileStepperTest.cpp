@@ -64,6 +64,7 @@ TEST_F(FileStepperTest, offersFilesAtEveryDepthInTheOrderTheyWereCollected) {
     writeFiles({"b.html", "a.html", "x/top.html", "x/y/deep.html", "w/mid.html", "skip.htm", "SKIP.HTML"});
     stepper_.execute(root());
     EXPECT_EQ(sink_.take(), Messages{kCollected});
+    EXPECT_EQ(stepper_.pagesCollected(), 5u);
     std::vector<std::string> offered{shown()};
     EXPECT_EQ(stepper_.preview(), "1:\u3000a.html\n");
     for (int i = 0; i < 4; ++i) {
@@ -330,7 +331,10 @@ TEST_F(FileStepperTest, executeWithoutARootFolderAsksForOneAndChangesNothing) {
     auto before = display();
     sink_.take();
     stepper_.execute("");
-    EXPECT_EQ(sink_.take(), Messages{"フォルダを指定してください"});
+    EXPECT_EQ(
+        sink_.take(),
+        Messages{
+            "フォルダを指定してください\n「>」ボタンで、ページのあるフォルダを選んでから「実行」を押してください"});
     EXPECT_EQ(display(), before);
 }
 

@@ -1,4 +1,5 @@
 #include "support/HeldFolder.h"
+#include "support/KeyboardAndNames.h"
 #include "support/Screenshots.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -25,7 +27,10 @@ using Messages = std::vector<Shown>;
 namespace {
 
 const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
-const Shown kCollected{QStringLiteral("ファイル収集完了！！"), QString()};
+/// The message at the end of a collection of `pages` pages.
+Shown collected(int pages) {
+    return {QStringLiteral("ファイル収集完了！！\n収集したページ：%1 件").arg(pages), QString()};
+}
 const Shown kNoFiles{QStringLiteral("更新対象ファイルがありません"), QString()};
 const Shown kFinished{QStringLiteral("更新終了！！"), QString()};
 
@@ -184,7 +189,7 @@ private slots:
         click(window_->Command4);
         Messages messages = takeMessages();
         QCOMPARE(messages.size(), std::size_t(3));
-        QCOMPARE(messages[0], kCollected);
+        QCOMPARE(messages[0], collected(0));
         QVERIFY(messages[1].text.contains(q(world_->tree.at("gone") + "/")));
         QVERIFY(messages[1].title.isEmpty());
         QCOMPARE(messages[2], kNoFiles);
@@ -199,12 +204,12 @@ private slots:
         openWindow();
         chooseRoot(world_->tree.at("kept"));
         click(window_->Command4);
-        QCOMPARE(takeMessages(), Messages{kCollected});
+        QCOMPARE(takeMessages(), Messages{collected(1)});
         const QString preview = window_->RichTextBox1->text();
 
         chooseRoot(world_->tree.at("only"));
         click(window_->Command4);
-        QCOMPARE(takeMessages(), (Messages{kCollected, kNoFiles}));
+        QCOMPARE(takeMessages(), (Messages{collected(0), kNoFiles}));
         QCOMPARE(shownPath(), q(world_->tree.at("kept/page.html")));
         QCOMPARE(window_->RichTextBox1->text(), preview);
         QCOMPARE(window_->Label2->text(), q(world_->tree.at("only") + "/"));
@@ -230,7 +235,7 @@ private slots:
             click(window_->Command1);
             offered << shownInTree();
         }
-        QCOMPARE(takeMessages(), Messages{kCollected});
+        QCOMPARE(takeMessages(), Messages{collected(6)});
         QCOMPARE(offered, (QStringList{"/top.html", "/z.html", "/a/one.html", "/a/x.html", "/a/b/two.html",
                                        "/a/b/c/three.html"}));
 
@@ -248,9 +253,12 @@ private slots:
         QCOMPARE(symlink(secret.c_str(), world_->tree.at("link.html").c_str()), 0);
         openWindow();
         collectTree();
-        QCOMPARE(takeMessages(),
-                 (Messages{{QStringLiteral("ファイル収集完了！！\nシンボリックリンク 1 件はたどらずに飛ばしました。"),
-                            QString()}}));
+        QCOMPARE(
+            takeMessages(),
+            (Messages{
+                {QStringLiteral(
+                     "ファイル収集完了！！\n収集したページ：1 件\nシンボリックリンク 1 件はたどらずに飛ばしました。"),
+                 QString()}}));
         QCOMPARE(shownInTree(), QStringLiteral("/page.html"));
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("1") + kNumberMark + QStringLiteral("page\r\n"));
         click(window_->Command1);
@@ -282,7 +290,7 @@ private slots:
         const std::string path = world_->tree.write("page.html", bytes.toStdString());
         openWindow();
         collectTree();
-        QCOMPARE(takeMessages(), Messages{kCollected});
+        QCOMPARE(takeMessages(), Messages{collected(1)});
         QCOMPARE(shownPath(), q(path));
         const QString expected =
             lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -316,7 +324,7 @@ private slots:
         world_->tree.write("2.html", "second\r\n");
         openWindow();
         collectTree();
-        QCOMPARE(takeMessages(), Messages{kCollected});
+        QCOMPARE(takeMessages(), Messages{collected(2)});
         const QString firstPreview = window_->RichTextBox1->text();
 
         for (int i = 0; i < 2; ++i) {
@@ -354,7 +362,7 @@ private slots:
         QCOMPARE(shownInTree(), QStringLiteral("/c.html"));
         world_->tree.write("a.html", "a\r\n");
         click(window_->Command4);
-        QCOMPARE(takeMessages(), (Messages{kCollected, kCollected}));
+        QCOMPARE(takeMessages(), (Messages{collected(2), collected(3)}));
         QCOMPARE(shownInTree(), QStringLiteral("/a.html"));
         QCOMPARE(window_->RichTextBox1->text(), QStringLiteral("1") + kNumberMark + QStringLiteral("a\r\n"));
         click(window_->Command1);
@@ -432,7 +440,7 @@ private slots:
             click(window_->Command5);
             return preview;
         }();
-        QCOMPARE(takeMessages(), Messages{kCollected});
+        QCOMPARE(takeMessages(), Messages{collected(3)});
 
         click(window_->Command2);
         QCOMPARE(shownInTree(), QStringLiteral("/2.html"));
@@ -483,7 +491,7 @@ private slots:
         if (unticked >= 0)
             window_->Check1[unticked]->setChecked(false);
         click(window_->Command2);
-        QCOMPARE(takeMessages(), (Messages{kCollected, kFinished}));
+        QCOMPARE(takeMessages(), (Messages{collected(1), kFinished}));
         QCOMPARE(q(readBytes(path)), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
 
@@ -516,7 +524,10 @@ private slots:
     void executeWithoutAFolderAsksForOne() {
         openWindow();
         click(window_->Command4);
-        QCOMPARE(takeMessages(), (Messages{{QStringLiteral("フォルダを指定してください"), QString()}}));
+        QCOMPARE(takeMessages(),
+                 (Messages{{QStringLiteral("フォルダを指定してください\n「>"
+                                           "」ボタンで、ページのあるフォルダを選んでから「実行」を押してください"),
+                            QString()}}));
         for (QPushButton* button : {window_->Command1, window_->Command5, window_->Command2}) {
             click(button);
             QCOMPARE(takeMessages(), Messages{kNoFiles});
@@ -571,6 +582,66 @@ private slots:
         QCOMPARE(readBytes(page), std::string("<TITLE>\x8c\xa9\x8f\x6f\x82\xb5</TITLE>\r\nbody\r\n"));
         QCOMPARE(shownInTree(), QStringLiteral("/2.html"));
         QVERIFY(takeMessages().empty());
+    }
+
+    void bothWindowsAreUsedByKeyboardAndNamedForScreenReaders() {
+        const std::string first = world_->tree.write("1.html", "one\r\n");
+        world_->tree.write("2.html", "two\r\n");
+        openWindow();
+        collectTree();
+        takeMessages();
+        QStringList unnamed = unnamedControls(window_.get());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+
+        const auto stops = focusAfterTabs(window_.get(), window_->Command3, 24);
+        QVERIFY2(trappedIn(window_->Command3, stops).isEmpty(), qPrintable(trappedIn(window_->Command3, stops)));
+        for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+            if (button->isEnabled())
+                QVERIFY2(std::find(stops.begin(), stops.end(), button) != stops.end(),
+                         qPrintable(button->objectName()));
+        }
+        // The preview on the left comes before the options on the right.
+        auto at = [&stops](QWidget* control) { return std::find(stops.begin(), stops.end(), control) - stops.begin(); };
+        QVERIFY(at(window_->RichTextBox1) < at(window_->Text3));
+
+        // Enter on 更新 updates, as a click does.
+        window_->Command2->setFocus();
+        QTest::keyClick(window_->Command2, Qt::Key_Return);
+        QVERIFY(readBytes(first) != "one\r\n");
+        QCOMPARE(shownInTree(), QStringLiteral("/2.html"));
+
+        click(window_->Command6);
+        auto* preview = shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow");
+        QVERIFY(preview != nullptr);
+        unnamed = unnamedControls(preview);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+        const auto previewStops = focusAfterTabs(preview, preview->comparison->beforeBox(), 5);
+        QVERIFY(trappedIn(preview->comparison->beforeBox(), previewStops).isEmpty());
+        QVERIFY(std::find(previewStops.begin(), previewStops.end(), preview->closeButton) != previewStops.end());
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QVERIFY(shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow") == nullptr);
+        QVERIFY(window_->isEnabled());
+        QCOMPARE(readBytes(world_->tree.at("2.html")), std::string("two\r\n"));
+        QVERIFY(takeMessages().empty());
+    }
+
+    void theUpdatePreviewGrowsAndShortensALongPathInItsMiddle() {
+        const std::string deep = std::string(90, 'd') + "/" + std::string(90, 'e') + "/page.html";
+        world_->tree.write(deep, "one\r\n");
+        openWindow();
+        collectTree();
+        takeMessages();
+        click(window_->Command6);
+        auto* preview = shownWindow<tekmiro::UpdatePreviewWindow>("UpdatePreviewWindow");
+        QVERIFY(preview != nullptr);
+        const QString full = QString::fromStdString(world_->tree.at(deep));
+        QCOMPARE(preview->pathLabel->toolTip(), full);
+        QVERIFY(preview->pathLabel->text().contains(QStringLiteral("…")));
+        QVERIFY(preview->pathLabel->text().endsWith(QStringLiteral("page.html")));
+        const QRect comparison = preview->comparison->geometry();
+        preview->resize(preview->size() + QSize(400, 100));
+        QCOMPARE(preview->comparison->size(), comparison.size() + QSize(400, 100));
+        click(preview->closeButton);
     }
 
     void confirmShowsAUtf8PageInItsOwnEncodingAndKeepsItsMark() {

@@ -16,7 +16,7 @@ using Messages = std::vector<Shown>;
 
 namespace {
 
-const Shown kCollected{QStringLiteral("ファイル収集完了！！"), QString()};
+const Shown kCollected{QStringLiteral("ファイル収集完了！！\n収集したページ：3 件"), QString()};
 
 /// Pages of each line-end kind, which 元に戻す must give back byte for byte.
 const std::string kOld1 = "<HTML>\r\n<TITLE>old</TITLE>\r\nbody 1\r\n</HTML>";
@@ -52,6 +52,23 @@ private:
     QString shownInTree() const { return window_->Label3->text().mid(static_cast<int>(world_->tree.path().size())); }
 
     std::string page(int n) const { return readBytes(world_->tree.at(std::to_string(n) + ".html")); }
+
+    QString pathOf(int n) const { return QString::fromStdString(world_->tree.at(std::to_string(n) + ".html")); }
+
+    /// Clicks 元に戻す, answering its question with `yes`, which must name page `n`.
+    void undoAnswering(bool yes, int n) {
+        world_->dialogs.answers.push_back(yes);
+        click(window_->Command7);
+        QCOMPARE(
+            world_->dialogs.questions.back(),
+            (Shown{QStringLiteral("最後の更新を元に戻し、次のファイルを更新前の内容に戻します。よろしいですか？\n") +
+                       pathOf(n),
+                   QString()}));
+    }
+
+    static Shown undone(const QString& path) {
+        return {QStringLiteral("更新前の内容に戻しました：") + path, QString()};
+    }
 
 private slots:
     void initTestCase() { useProgramFonts(); }
@@ -94,7 +111,14 @@ private slots:
         QVERIFY(window_->Command7->isEnabled());
         saveScreenshot(window_.get(), QStringLiteral("tekmiro-undo"));
 
-        click(window_->Command7);
+        // No to the question writes nothing.
+        undoAnswering(false, 2);
+        QCOMPARE(takeMessages(), Messages{});
+        QVERIFY(page(2) != kOld2);
+        QCOMPARE(shownInTree(), QStringLiteral("/3.html"));
+
+        undoAnswering(true, 2);
+        QCOMPARE(takeMessages(), Messages{undone(pathOf(2))});
         QCOMPARE(page(2), kOld2);
         QCOMPARE(page(1), new1);
         QCOMPARE(page(3), kOld3);
@@ -102,12 +126,12 @@ private slots:
         QVERIFY(window_->RichTextBox1->text().contains(QStringLiteral("body 2")));
         QVERIFY(window_->Command7->isEnabled());
 
-        click(window_->Command7);
+        undoAnswering(true, 1);
         QCOMPARE(page(1), kOld1);
         QCOMPARE(page(2), kOld2);
         QCOMPARE(shownInTree(), QStringLiteral("/1.html"));
         QVERIFY(!window_->Command7->isEnabled());
-        QCOMPARE(takeMessages(), Messages{});
+        QCOMPARE(takeMessages(), Messages{undone(pathOf(1))});
 
         // The page is current again: updating it anew works as the first time.
         click(window_->Command2);
@@ -120,7 +144,7 @@ private slots:
         click(window_->Command2);
         const std::string edited = "edited by hand\r\n";
         world_->tree.write("1.html", edited);
-        click(window_->Command7);
+        undoAnswering(true, 1);
         QCOMPARE(takeMessages(),
                  (Messages{{QStringLiteral("更新のあとでファイルが変わったため、元に戻しませんでした：") +
                                 QString::fromStdString(world_->tree.at("1.html")),
