@@ -3,6 +3,7 @@
 #include "AccessImportCommand.h"
 #include "BatchCatalog.h"
 #include "BatchRun.h"
+#include "ChangedPages.h"
 #include "ConsoleRunSink.h"
 #include "DryRun.h"
 #include "HistoryCommands.h"
@@ -13,6 +14,7 @@
 
 #include "store/HistoryRecorder.h"
 #include "store/HistorySetting.h"
+#include "store/RunHistory.h"
 
 #include "store/ProgramFolderLock.h"
 #include "store/Store.h"
@@ -21,7 +23,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 namespace sorvane {
 
@@ -31,7 +35,9 @@ constexpr const char* kHelp =
     "Usage: sorvane [--init-store | --run-list NAME [--wait] | --run-batch NAME [--wait] | --where | --help]\n"
     "       sorvane (--run-list NAME | --run-batch NAME) --dry-run [--summary] [--wait]\n"
     "       sorvane --import-access FILE [--map WINDOWS_PREFIX=FOLDER ...] [--into-existing]\n"
-    "       sorvane --history | --undo [RUN] [--wait] | --keep-runs N\n"
+    "       sorvane (--run-list NAME | --run-batch NAME) --changed-list FILE [-0] [--relative-to FOLDER]\n"
+    "       sorvane --history | --history RUN --pages [-0] [--relative-to FOLDER]\n"
+    "       sorvane --undo [RUN] [--wait] | --keep-runs N\n"
     "       sorvane --list-encoding NAME [cp932 | utf-8 | euc-jp]\n"
     "\n"
     "Without arguments sorvane opens its runs. With one of these it runs headless:\n"
@@ -72,6 +78,20 @@ constexpr const char* kHelp =
     "                    batches whose names it has already are named and left out\n"
     "  --history         list the runs kept in the history, newest first: each run and each\n"
     "                    update of the windows keeps the old content of every page it replaced\n"
+    "  --history RUN --pages\n"
+    "                    print the pages that run RUN changed, one path a line and nothing else,\n"
+    "                    for an upload (rsync --files-from=-); a path that holds a line break\n"
+    "                    is left out and named on standard error\n"
+    "  -0, --null        with --pages or --changed-list: end each path with a NUL instead of a\n"
+    "                    line end (rsync --from0, xargs -0); no path is left out\n"
+    "  --relative-to FOLDER\n"
+    "                    with --pages or --changed-list: print the paths relative to FOLDER;\n"
+    "                    pages outside it are left out and named on standard error\n"
+    "  --changed-list FILE\n"
+    "                    with --run-list or --run-batch: when the run ends, write the pages it\n"
+    "                    changed to FILE as --pages prints them (whole, replacing FILE; also\n"
+    "                    when the run named pages it could not handle). A page already up to\n"
+    "                    date is never changed, so an upload of the list sends only new pages\n"
     "  --undo [RUN]      put back the old content of every page of run RUN (the newest when\n"
     "                    none is given) whose content is still what the run gave it; pages\n"
     "                    changed since are named and left alone; the undo is a run of its own;\n"
@@ -111,7 +131,8 @@ constexpr const char* kHelp =
     "     named on standard error and were left as they were (but for a page named as\n"
     "     updated without the file system confirming it on disk); or an import named paths\n"
     "     that no --map prefix matched or rows that it left out; or an undo named pages\n"
-    "     changed since the run, or pages it could not put back\n";
+    "     changed since the run, or pages it could not put back; or a list of pages left\n"
+    "     pages out, or the changed list could not be written\n";
 
 /// The lists the command line runs, each taken from the store, with what their runs came to.
 class HeadlessRuns {
@@ -214,8 +235,35 @@ int finished(bool refused, const HeadlessRuns& runs, const DryRun* dryRun,
     return runs.hadProblems() ? kExitIncomplete : kExitDone;
 }
 
+/// Where and how a run writes the pages it changed.
+struct ChangedListRequest {
+    std::string file;
+    PageListForm form;
+};
+
+/// Writes the pages that the run recorded in `history` to the file of `request`, once the run has
+/// ended; gives `status`, made 3 where pages were left out or the file could not be written.
+int writeChangedList(const ChangedListRequest* request, std::optional<store::HistoryRecorder>& history,
+                     const store::ProgramFolder& programFolder, int status, std::ostream& err) {
+    if (!request || !history)
+        return status;
+    history->finish();
+    // A run that changed nothing leaves no run in the history: its list is empty.
+    auto run = store::RunHistory(programFolder).run(history->number());
+    const PageList list = pageList(run ? run->pages : std::vector<store::HistoryPage>{}, request->form);
+    nameLeftOut(list, err);
+    bool complete = list.leftOut.empty();
+    if (auto failure = writeWholeFile(request->file, list.text)) {
+        err << "sorvane: cannot write the changed list " << escapedForTerminal(failure->path) << ": "
+            << failure->cause() << "\n";
+        complete = false;
+    }
+    return status == kExitDone && !complete ? kExitIncomplete : status;
+}
+
 int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-            const store::ProgramFolderLock& held, DryRun* dryRun, std::ostream& out, std::ostream& err) {
+            const store::ProgramFolderLock& held, DryRun* dryRun, const ChangedListRequest* changedList,
+            std::ostream& out, std::ostream& err) {
     HeadlessRuns runs(store, programFolder, held, out, err, dryRun);
     switch (runs.pick(name)) {
     case HeadlessRuns::Pick::NoSuchList:
@@ -231,12 +279,13 @@ int runList(store::Store& store, const std::string& name, const store::ProgramFo
         return kExitUsage;
     runs.recordInto(history ? &*history : nullptr);
     if (!runs.renewal())
-        return kExitRefused;
-    return finished(false, runs, dryRun, history, out);
+        return writeChangedList(changedList, history, programFolder, kExitRefused, err);
+    return writeChangedList(changedList, history, programFolder, finished(false, runs, dryRun, history, out), err);
 }
 
 int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-             const store::ProgramFolderLock& held, DryRun* dryRun, std::ostream& out, std::ostream& err) {
+             const store::ProgramFolderLock& held, DryRun* dryRun, const ChangedListRequest* changedList,
+             std::ostream& out, std::ostream& err) {
     BatchCatalog batches(store);
     auto names = batches.batchNames();
     if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -256,7 +305,33 @@ int runBatch(store::Store& store, const std::string& name, const store::ProgramF
             markedLists.push_back(rows[row].name);
     }
     const bool refused = !runs.runBatch(markedLists);
-    return finished(refused, runs, dryRun, history, out);
+    return writeChangedList(changedList, history, programFolder, finished(refused, runs, dryRun, history, out), err);
+}
+
+/// Takes the flag named by any of `names` out of `words`; whether it was there.
+bool takeFlag(std::vector<std::string>& words, std::initializer_list<std::string_view> names) {
+    auto found = std::find_if(words.begin(), words.end(), [&names](const std::string& word) {
+        return std::find(names.begin(), names.end(), word) != names.end();
+    });
+    if (found == words.end())
+        return false;
+    words.erase(found);
+    return true;
+}
+
+/// Takes `name` and the word after it, its value, out of `words`: nothing when `name` is not
+/// there, an empty value when it is the last word.
+std::optional<std::string> takeOption(std::vector<std::string>& words, std::string_view name) {
+    auto found = std::find(words.begin(), words.end(), name);
+    if (found == words.end())
+        return std::nullopt;
+    if (found + 1 == words.end()) {
+        words.erase(found);
+        return std::string();
+    }
+    std::string value = *(found + 1);
+    words.erase(found, found + 2);
+    return value;
 }
 
 /// `text` as a whole number of 1 or more.
@@ -294,7 +369,32 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             }
             words.erase(keep, keep + 2);
         }
-        if (words.size() == 1 && words[0] == "--history" && !keepRuns && !dryRun)
+        const bool pages = takeFlag(words, {"--pages"});
+        PageListForm form;
+        form.nul = takeFlag(words, {"-0", "--null"});
+        form.relativeTo = takeOption(words, "--relative-to");
+        std::optional<std::string> changedListFile = takeOption(words, "--changed-list");
+        if ((form.relativeTo && form.relativeTo->empty()) || (changedListFile && changedListFile->empty())) {
+            err << "sorvane: "
+                << (changedListFile && changedListFile->empty() ? "--changed-list needs a file"
+                                                                : "--relative-to needs a folder")
+                << "\n";
+            return kExitUsage;
+        }
+        if (pages) {
+            std::optional<std::uint64_t> run =
+                words.size() == 2 && words[0] == "--history" ? positiveNumber(words[1]) : std::nullopt;
+            if (!run || keepRuns || dryRun || changedListFile) {
+                err << "sorvane: --pages goes with --history RUN (see sorvane --history)\n";
+                return kExitUsage;
+            }
+            return printRunPages(programFolder, *run, form, out, err);
+        }
+        if ((form.nul || form.relativeTo) && !changedListFile) {
+            err << "sorvane: -0 and --relative-to go with --pages or --changed-list\n";
+            return kExitUsage;
+        }
+        if (words.size() == 1 && words[0] == "--history" && !keepRuns && !dryRun && !changedListFile)
             return printHistory(programFolder, out);
         std::optional<std::uint64_t> undoing;
         const bool undo = !words.empty() && words[0] == "--undo";
@@ -306,6 +406,21 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             }
         }
         const bool runs = words.size() == 2 && (words[0] == "--run-list" || words[0] == "--run-batch");
+        if (changedListFile) {
+            if (!runs || dryRun) {
+                err << "sorvane: --changed-list goes with --run-list or --run-batch, without --dry-run\n";
+                return kExitUsage;
+            }
+            // Found out before the run, not after it.
+            if (auto failure = checkWritable(*changedListFile)) {
+                err << "sorvane: nothing was run: cannot write the changed list " << escapedForTerminal(failure->path)
+                    << ": " << failure->cause() << "\n";
+                return kExitUsage;
+            }
+        }
+        std::optional<ChangedListRequest> changedList;
+        if (changedListFile)
+            changedList = ChangedListRequest{*changedListFile, form};
         const bool onlyKeep = words.empty() && keepRuns && !dryRun;
         const bool listEncoding =
             (words.size() == 2 || words.size() == 3) && words[0] == "--list-encoding" && !keepRuns && !dryRun;
@@ -341,9 +456,10 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             return listEncodingCommand(store, words, out, err);
         if (undo)
             return undoCommand(programFolder, held, undoing, store::runsToKeep(store), out, err);
+        const ChangedListRequest* listRequest = changedList ? &*changedList : nullptr;
         if (words[0] == "--run-list")
-            return runList(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, out, err);
-        return runBatch(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, out, err);
+            return runList(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, listRequest, out, err);
+        return runBatch(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, listRequest, out, err);
     } catch (const store::StoreError& error) {
         err << "sorvane: " << error.what() << "\n";
         return kExitUsage;

@@ -50,6 +50,22 @@ int printHistory(const store::ProgramFolder& programFolder, std::ostream& out) {
     return out ? kExitDone : kExitUsage;
 }
 
+int printRunPages(const store::ProgramFolder& programFolder, std::uint64_t run, const PageListForm& form,
+                  std::ostream& out, std::ostream& err) {
+    auto found = store::RunHistory(programFolder).run(run);
+    if (!found) {
+        err << "sorvane: there is no run " << run << " in the history (see sorvane --history)\n";
+        return kExitUsage;
+    }
+    // Nothing but the paths on the output, as they are: an upload reads them.
+    const PageList list = pageList(found->pages, form);
+    out << list.text << std::flush;
+    nameLeftOut(list, err);
+    if (!out)
+        return kExitUsage;
+    return list.leftOut.empty() ? kExitDone : kExitIncomplete;
+}
+
 int undoCommand(const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
                 std::optional<std::uint64_t> run, std::size_t keep, std::ostream& out, std::ostream& err) {
     auto undone = store::undoRun(programFolder, held, run, keep);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChangedPages.h"
+
 #include "store/ProgramFolder.h"
 #include "store/ProgramFolderLock.h"
 
@@ -11,6 +13,11 @@ namespace sorvane {
 
 /// `--history`: the runs of the history, newest first; gives the exit status.
 int printHistory(const store::ProgramFolder& programFolder, std::ostream& out);
+
+/// `--history RUN --pages`: the pages run `run` changed, as a list in `form`; gives the exit
+/// status.
+int printRunPages(const store::ProgramFolder& programFolder, std::uint64_t run, const PageListForm& form,
+                  std::ostream& out, std::ostream& err);
 
 /// `--undo [RUN]`: takes back run `run` (the newest when none), keeping `keep` runs; gives the
 /// exit status.
