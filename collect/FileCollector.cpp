@@ -74,6 +74,7 @@ Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roo
     };
 
     auto transaction = store.transaction();
+    store.Execute("DELETE FROM データ ;");
     FolderQueue queue;
     for (const CollectRoot& root : roots) {
         if (root.recursive)

@@ -24,7 +24,8 @@ struct UnreadableFolder {
 
 /// Fills the work table `データ` with the files whose names match `pattern`.
 ///
-/// The caller has emptied the table. Files of the roots that are not recursive come first, in
+/// The table's earlier rows go first, in the same transaction as the new ones, so that emptying
+/// and filling it cost the store one commit. Files of the roots that are not recursive come first, in
 /// the order of the roots; then the recursive roots are walked level by level, every level in
 /// the order its folders were found, and in each folder its sub-folders are queued before its
 /// files are taken. A folder still waiting when an equal path is walked is passed over, so a

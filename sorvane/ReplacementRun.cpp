@@ -304,10 +304,15 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     // A run of a batch whose history ran out of room for an earlier list changes nothing more.
     if (history_ && history_->stoppedForRoom())
         return true;
-    store_.Execute("DELETE FROM データ ;");
+    // The collection empties the work table in its own transaction, one commit for both; a list
+    // refused before it still leaves the table empty.
+    auto refused = [this] {
+        store_.Execute("DELETE FROM データ ;");
+        return false;
+    };
     std::optional<ListBlocks> blocks = ListBlocks::of(settings, sink_);
     if (!blocks)
-        return false;
+        return refused();
 
     std::string contentScratch = programFolder_.file(kContentScratch);
     auto created = store::LineWriter::create(contentScratch);
@@ -322,7 +327,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     }
     if (failure) {
         sink_.scratchNotWritable(failure->path, failure->error);
-        return false;
+        return refused();
     }
 
     std::vector<FileProblem> folderProblems;

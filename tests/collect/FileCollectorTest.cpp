@@ -56,6 +56,14 @@ TEST_F(FileCollectorTest, walksLevelByLevelWithEachFoldersFilesSortedByName) {
                                         "/a/z/deeper.html", "/x/b/deep.html", "/x/b/c/deepest.html"}));
 }
 
+TEST_F(FileCollectorTest, aCollectionReplacesTheRowsOfTheOneBefore) {
+    tree_.write("a/one.html", "");
+    tree_.write("b/two.html", "");
+    EXPECT_EQ(collected({{root("a/"), true}}), std::vector<std::string>{"/a/one.html"});
+    collect::collect(store_, {{root("b/"), true}}, collect::FilePattern("*.html"));
+    EXPECT_EQ(rows(), std::vector<std::string>{"/b/two.html"});
+}
+
 TEST_F(FileCollectorTest, rootsThatAreNotRecursiveComeFirstAndKeepOutTheirSubFolders) {
     tree_.write("walked/w.html", "");
     tree_.write("flat/f.html", "");
