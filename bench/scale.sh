@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures how sorvane scales with the size of a tree: at each size a dry run, a run, a second
-# run over the pages it left up to date, and an undo of the run, each timed with its peak
-# memory and pages per second; then the slope from the next-to-largest size to the largest
-# (time ratio against file ratio) and the peak memory at the largest.
+# run over the pages it left up to date, and an undo of the run (checked to give back every
+# page's bytes), each timed with its peak memory and pages per second; then the slope from the
+# next-to-largest size to the largest (time ratio against file ratio) and the peak memory at the
+# largest.
 #
 #   bench/scale.sh [--bin PATH] [FILES...]      (default: 20000 100000 1000000)
 #
@@ -56,6 +57,11 @@ python3 "$generator" content "$content"
 say "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
 say "$(printf '%-10s %-11s %9s %9s %10s %12s' files operation seconds cpu peak_MB pages/s)"
 
+# The bytes of every page, in the order of their paths; reading them also warms the page cache.
+digest() { # TREE
+    find "$1" -type f -print0 | sort -z | xargs -0 cat | md5sum | cut -d' ' -f1
+}
+
 declare -A wall peak
 measured=()
 # Runs one operation of sorvane under /usr/bin/time, its output thrown away; records its wall
@@ -88,7 +94,7 @@ for files in "${counts[@]}"; do
     python3 "$generator" tree "$tree" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
     make_bench_program_folder "$prog" "$tree" "$content"
     sync
-    find "$tree" -name '*.html' -print0 | xargs -0 cat >/dev/null
+    before=$(digest "$tree")
 
     timed "$files" "dry run" --run-list bench --dry-run
     timed "$files" run --run-list bench
@@ -99,6 +105,7 @@ for files in "${counts[@]}"; do
     sync
     timed "$files" undo --undo "$run"
     sync
+    [[ $(digest "$tree") == "$before" ]] || die "the undo at $files pages did not give back the pages as they were"
     measured+=("$files")
     rm -rf "$tree" "$prog"
 done
