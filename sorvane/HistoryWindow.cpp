@@ -66,17 +66,22 @@ HistoryWindow::HistoryWindow(QWidget& mainWindow, store::Store& store, platform:
     runsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     runsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     runsTable->setTextElideMode(Qt::ElideMiddle);
+    runsTable->setWordWrap(false);
     runsTable->setColumnWidth(NumberColumn, platform::px(600));
-    runsTable->setColumnWidth(TimeColumn, platform::px(2000));
+    runsTable->setColumnWidth(TimeColumn, platform::px(2300));
     runsTable->setColumnWidth(KindColumn, platform::px(1100));
-    runsTable->setColumnWidth(NameColumn, platform::px(1800));
+    runsTable->setColumnWidth(NameColumn, platform::px(1500));
     runsTable->setColumnWidth(PagesColumn, platform::px(800));
     runsTable->setColumnWidth(SizeColumn, platform::px(900));
     runsTable->horizontalHeader()->setStretchLastSection(true);
     pagesCaption = place(this, "pagesCaption", twipsRect(120, 2880, 2400, 255), new QLabel(QStringLiteral("ページ")));
     pagesCaption->setFont(gothicFont(11.25));
     pagesList = place(this, "pagesList", twipsRect(120, 3180, 8745, 1500), new QListWidget);
+    // A long path gives way in its middle rather than run off to the right.
     pagesList->setTextElideMode(Qt::ElideMiddle);
+    pagesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pagesList->setResizeMode(QListView::Adjust);
+    pagesList->setUniformItemSizes(true);
     progressBar = place(this, "progressBar", twipsRect(120, 4860, 2700, 255), new QProgressBar);
     progressBar->setTextVisible(false);
     progressBar->setValue(0);

@@ -86,6 +86,7 @@ PreviewWindow::PreviewWindow(Form1& mainWindow, store::Store& store, platform::D
         place(this, "closeButton", twipsRect(10800, 6840, 1080, 435), new QPushButton(QStringLiteral("閉じる")));
 
     pageList->setTextElideMode(Qt::ElideMiddle);
+    pageList->setWordWrap(false);
     unterminatedList->setWordWrap(true);
     platform::letTabLeave(*pageList);
     platform::letTabLeave(*unterminatedList);

@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -315,7 +316,9 @@ private slots:
         HistoryWindow* window = openHistory();
         QVERIFY(window != nullptr);
         QCOMPARE(window->pagesList->item(0)->toolTip(), q(world_->tree.at(deep + "/page.html")));
+        // The path is drawn within the list, shortened in its middle, not run off to the right.
         QCOMPARE(window->pagesList->textElideMode(), Qt::ElideMiddle);
+        QVERIFY(!window->pagesList->horizontalScrollBar()->isVisible());
         const QSize first = window->size();
         const QRect table = window->runsTable->geometry();
         const QRect undo = window->undoButton->geometry();
