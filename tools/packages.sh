@@ -7,7 +7,7 @@ packages=(
     libsqlcipher-dev sqlcipher
     libmdb3 mdbtools-dev
     qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic
-    libgtest-dev strace
+    libgtest-dev strace rsync lftp
 )
 
 missing=()
