@@ -4,6 +4,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowTestWorld.h"
 
+#include "platform/BusyRepainter.h"
 #include "platform/Dialogs.h"
 #include "platform/DropDownList.h"
 #include "platform/FlexGrid.h"
@@ -19,10 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <sys/stat.h>
@@ -35,6 +38,28 @@ class PlatformTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void inputDuringABusyOperationIsRefusedWithATipAndNotActedOnAfter() {
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("履歴"), &window);
+        window.show();
+        int clicked = 0;
+        connect(button, &QPushButton::clicked, [&clicked] { ++clicked; });
+        const QPointF inside(5, 5);
+        {
+            platform::BusyRepainter busy(&window);
+            QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, inside, inside, inside,
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, inside, inside, inside,
+                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
+        QCOMPARE(QToolTip::text(), QString::fromUtf8(platform::BusyRepainter::refusalText()));
+        QCoreApplication::processEvents();
+        QCOMPARE(clicked, 0);
+        // Once the operation is over, a click acts again.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked, 1);
+    }
+
     void initTestCase() { useProgramFonts(); }
 
     void theRichTextBoxHandsOutCrLfBetweenLines_data() {
