@@ -37,7 +37,7 @@ constexpr const char* kHelp =
     "       sorvane --import-access FILE [--map WINDOWS_PREFIX=FOLDER ...] [--into-existing]\n"
     "       sorvane (--run-list NAME | --run-batch NAME) --changed-list FILE [-0] [--relative-to FOLDER]\n"
     "       sorvane --history | --history RUN --pages [-0] [--relative-to FOLDER]\n"
-    "       sorvane --undo [RUN] [--wait] | --keep-runs N\n"
+    "       sorvane --undo [RUN] [--wait] | --keep-runs N | --keep-size SIZE\n"
     "       sorvane --list-encoding NAME [cp932 | utf-8 | euc-jp]\n"
     "\n"
     "Without arguments sorvane opens its runs. With one of these it runs headless:\n"
@@ -76,8 +76,9 @@ constexpr const char* kHelp =
     "                    no prefix matches is named and imported with its \"\\\" turned to \"/\"\n"
     "  --into-existing   with --import-access, add to the existing store instead; lists and\n"
     "                    batches whose names it has already are named and left out\n"
-    "  --history         list the runs kept in the history, newest first: each run and each\n"
-    "                    update of the windows keeps the old content of every page it replaced\n"
+    "  --history         list the runs kept in the history, newest first, with the room each\n"
+    "                    takes on disk: each run and each update of the windows keeps the old\n"
+    "                    content of every page it replaced\n"
     "  --history RUN --pages\n"
     "                    print the pages that run RUN changed, one path a line and nothing else,\n"
     "                    for an upload (rsync --files-from=-); a path that holds a line break\n"
@@ -99,6 +100,10 @@ constexpr const char* kHelp =
     "                    undo instead\n"
     "  --keep-runs N     keep the last N runs in the history (20 until set; remembered); may\n"
     "                    go with --run-list or --run-batch\n"
+    "  --keep-size SIZE  keep the history within SIZE on disk (bytes, or 500M, 2G, 1.5T; until\n"
+    "                    set the smaller of 2G and a tenth of its file system; remembered): the\n"
+    "                    oldest runs go first, never the run being made; may go with\n"
+    "                    --run-list or --run-batch\n"
     "  --list-encoding NAME [ENCODING]\n"
     "                    print, or set to cp932, utf-8 or euc-jp, the encoding that the list\n"
     "                    NAME gives pages without a byte order mark or declaration\n"
@@ -209,7 +214,8 @@ bool startHistory(std::optional<store::HistoryRecorder>& history, store::Store& 
                   const DryRun* dryRun, std::ostream& err) {
     if (dryRun)
         return true;
-    auto started = store::HistoryRecorder::start(programFolder, kind, name, store::runsToKeep(store));
+    auto started =
+        store::HistoryRecorder::start(programFolder, kind, name, store::runsToKeep(store), store::sizeToKeep(store));
     if (auto* error = std::get_if<store::FileError>(&started)) {
         err << "sorvane: nothing was changed: cannot write the history folder " << escapedForTerminal(error->path)
             << ": " << error->cause() << "\n";
@@ -369,6 +375,15 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             }
             words.erase(keep, keep + 2);
         }
+        std::optional<std::uint64_t> keepSize;
+        if (auto size = takeOption(words, "--keep-size")) {
+            keepSize = store::parseSize(*size);
+            if (!keepSize) {
+                err << "sorvane: --keep-size needs a size: a number of bytes, or with K, M, G or T (500M, 2G)\n";
+                return kExitUsage;
+            }
+        }
+        const bool keeping = keepRuns || keepSize;
         const bool pages = takeFlag(words, {"--pages"});
         PageListForm form;
         form.nul = takeFlag(words, {"-0", "--null"});
@@ -384,7 +399,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         if (pages) {
             std::optional<std::uint64_t> run =
                 words.size() == 2 && words[0] == "--history" ? positiveNumber(words[1]) : std::nullopt;
-            if (!run || keepRuns || dryRun || changedListFile) {
+            if (!run || keeping || dryRun || changedListFile) {
                 err << "sorvane: --pages goes with --history RUN (see sorvane --history)\n";
                 return kExitUsage;
             }
@@ -394,8 +409,12 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             err << "sorvane: -0 and --relative-to go with --pages or --changed-list\n";
             return kExitUsage;
         }
-        if (words.size() == 1 && words[0] == "--history" && !keepRuns && !dryRun && !changedListFile)
-            return printHistory(programFolder, out);
+        if (words.size() == 1 && words[0] == "--history" && !keeping && !dryRun && !changedListFile) {
+            // The room kept is a setting of the store; a history without a store keeps the default.
+            auto opened = store::Store::open(programFolder);
+            auto* store = std::get_if<store::Store>(&opened);
+            return printHistory(programFolder, store ? store::sizeToKeep(*store) : std::nullopt, out);
+        }
         std::optional<std::uint64_t> undoing;
         const bool undo = !words.empty() && words[0] == "--undo";
         if (undo && words.size() == 2) {
@@ -421,9 +440,9 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         std::optional<ChangedListRequest> changedList;
         if (changedListFile)
             changedList = ChangedListRequest{*changedListFile, form};
-        const bool onlyKeep = words.empty() && keepRuns && !dryRun;
+        const bool onlyKeep = words.empty() && keeping && !dryRun;
         const bool listEncoding =
-            (words.size() == 2 || words.size() == 3) && words[0] == "--list-encoding" && !keepRuns && !dryRun;
+            (words.size() == 2 || words.size() == 3) && words[0] == "--list-encoding" && !keeping && !dryRun;
         if (!(runs || onlyKeep || listEncoding || (undo && words.size() <= 2 && !dryRun))) {
             err << "sorvane: unknown arguments; see sorvane --help\n";
             return kExitUsage;
@@ -448,14 +467,20 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         auto& store = std::get<store::Store>(opened);
         if (keepRuns)
             store::setRunsToKeep(store, *keepRuns);
+        if (keepSize)
+            store::setSizeToKeep(store, *keepSize);
         if (onlyKeep) {
-            out << "the history keeps the last " << *keepRuns << " runs\n";
+            out << "the history keeps the last " << store::runsToKeep(store) << " runs within "
+                << store::sizeText(
+                       store::sizeToKeep(store).value_or(store::RunHistory(programFolder).defaultSizeKept()))
+                << "\n";
             return kExitDone;
         }
         if (listEncoding)
             return listEncodingCommand(store, words, out, err);
         if (undo)
-            return undoCommand(programFolder, held, undoing, store::runsToKeep(store), out, err);
+            return undoCommand(programFolder, held, undoing, store::runsToKeep(store), store::sizeToKeep(store), out,
+                               err);
         const ChangedListRequest* listRequest = changedList ? &*changedList : nullptr;
         if (words[0] == "--run-list")
             return runList(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, listRequest, out, err);

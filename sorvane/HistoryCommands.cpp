@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "TerminalText.h"
 
+#include "store/HistorySetting.h"
 #include "store/RunHistory.h"
 #include "store/RunUndo.h"
 
@@ -34,19 +35,23 @@ std::string described(const store::HistoryRun& run) {
 
 } // namespace
 
-int printHistory(const store::ProgramFolder& programFolder, std::ostream& out) {
-    auto runs = store::RunHistory(programFolder).runs();
+int printHistory(const store::ProgramFolder& programFolder, std::optional<std::uint64_t> keepBytes, std::ostream& out) {
+    const store::RunHistory history(programFolder);
+    auto runs = history.runs();
     if (runs.empty()) {
         out << "no runs in the history\n";
         return kExitDone;
     }
-    out << "  run  time                 pages  what\n";
+    out << "  run  time                 pages       size  what\n";
     for (const store::HistoryRun& run : runs) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%5llu  %s  %5zu  ", static_cast<unsigned long long>(run.number),
-                      localTime(run.time).c_str(), run.pages.size());
+        char line[96];
+        std::snprintf(line, sizeof line, "%5llu  %s  %5zu  %9s  ", static_cast<unsigned long long>(run.number),
+                      localTime(run.time).c_str(), run.pages.size(),
+                      store::sizeText(history.sizeOnDisk(run.number)).c_str());
         out << line << described(run) << (run.interrupted ? " (interrupted)" : "") << "\n";
     }
+    out << "in all " << store::sizeText(history.sizeOnDisk()) << " on disk, kept within "
+        << store::sizeText(keepBytes.value_or(history.defaultSizeKept())) << "\n";
     return out ? kExitDone : kExitUsage;
 }
 
@@ -67,8 +72,9 @@ int printRunPages(const store::ProgramFolder& programFolder, std::uint64_t run, 
 }
 
 int undoCommand(const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
-                std::optional<std::uint64_t> run, std::size_t keep, std::ostream& out, std::ostream& err) {
-    auto undone = store::undoRun(programFolder, held, run, keep);
+                std::optional<std::uint64_t> run, std::size_t keep, std::optional<std::uint64_t> keepBytes,
+                std::ostream& out, std::ostream& err) {
+    auto undone = store::undoRun(programFolder, held, run, keep, keepBytes);
     if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
         switch (refusal->reason) {
         case store::UndoRefusal::Reason::NoRuns:

@@ -99,14 +99,19 @@ HistoryRecorder::openRun(const std::string& folder, std::string_view kind, const
 
 std::variant<HistoryRecorder, FileError> HistoryRecorder::start(const ProgramFolder& programFolder,
                                                                 std::string_view kind, const std::string& name,
-                                                                std::size_t keep) {
+                                                                std::size_t keep,
+                                                                std::optional<std::uint64_t> keepBytes) {
     RunHistory history(programFolder);
     if (int error = makeFolder(history.path()))
         return FileError{history.path(), error};
     history.settleInterrupted();
     // A run killed before it replaced any page left an empty record: nothing to take back.
     history.removeEmptyRuns();
-    history.prune(keep > 0 ? keep - 1 : 0);
+    // Room is made for this run only once it has recorded a page (see finish): a run that
+    // changes nothing costs the history no run.
+    const std::uint64_t bytes = keepBytes.value_or(history.defaultSizeKept());
+    history.prune(keep);
+    history.pruneToSize(bytes);
     const std::uint64_t number = history.nextNumber();
     std::string folder = history.folderOf(number);
     if (mkdir(folder.c_str(), 0700) != 0)
@@ -117,7 +122,11 @@ std::variant<HistoryRecorder, FileError> HistoryRecorder::start(const ProgramFol
         std::filesystem::remove_all(folder, ignored); // a run that could not start leaves nothing
         return *error;
     }
-    return HistoryRecorder(number, std::move(folder), std::move(std::get<OpenedRun>(opened)), 0, 0, 0);
+    HistoryRecorder recorder(number, std::move(folder), std::move(std::get<OpenedRun>(opened)), 0, 0, 0);
+    recorder.history_.emplace(std::move(history));
+    recorder.keep_ = keep;
+    recorder.keepBytes_ = bytes;
+    return recorder;
 }
 
 std::variant<HistoryRecorder, FileError> HistoryRecorder::resume(const ProgramFolder& programFolder,
@@ -164,6 +173,7 @@ HistoryRecorder::HistoryRecorder(HistoryRecorder&& other) noexcept
       pages_(std::move(other.pages_)), unfinished_(std::move(other.unfinished_)), device_(other.device_),
       pending_(std::move(other.pending_)), pendingKept_(std::move(other.pendingKept_)), written_(other.written_),
       unwritten_(other.unwritten_), kept_(other.kept_.load()), recorded_(other.recorded_),
+      history_(std::move(other.history_)), keep_(other.keep_), keepBytes_(other.keepBytes_),
       stoppedForRoom_(other.stoppedForRoom_), finished_(other.finished_) {
     other.finished_ = true;
 }
@@ -260,6 +270,15 @@ void HistoryRecorder::finish() {
     }
     unlinkat(folderFd_.fd(), std::string(kRunUnfinishedFile).c_str(), 0);
     unlinkat(folderFd_.fd(), std::string(kRunInterruptedFile).c_str(), 0);
+    if (!history_)
+        return;
+    try {
+        // This run is the newest, so a count never reaches it; the room spares it whatever it took.
+        history_->prune(std::max<std::size_t>(keep_, 1));
+        history_->pruneToSize(keepBytes_, number_);
+    } catch (const std::exception&) {
+        // Called on leaving too: what is not pruned now is pruned at the next run's start.
+    }
 }
 
 } // namespace store

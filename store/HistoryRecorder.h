@@ -29,9 +29,13 @@ namespace store {
 class HistoryRecorder {
 public:
     /// Starts run number newest + 1 of the history of `programFolder`, first removing the oldest
-    /// runs so that `keep` remain with this one. The caller holds the program folder.
+    /// runs beyond the newest `keep` and beyond `keepBytes` on disk (the history's default room
+    /// where nothing is said). A run that recorded pages, once finished, removes the oldest runs
+    /// but itself again, so that `keep` remain with it within `keepBytes`; a run that recorded
+    /// none removes nothing of the history. The caller holds the program folder.
     static std::variant<HistoryRecorder, FileError> start(const ProgramFolder& programFolder, std::string_view kind,
-                                                          const std::string& name, std::size_t keep);
+                                                          const std::string& name, std::size_t keep,
+                                                          std::optional<std::uint64_t> keepBytes = std::nullopt);
 
     /// Goes on recording run `number`, one that was killed: an undo finishing what it began.
     /// Settles the history's interrupted runs first. The caller holds the program folder.
@@ -121,6 +125,9 @@ private:
     std::uint64_t unwritten_ = 0;
     std::atomic<std::uint64_t> kept_ = 0;
     std::uint64_t recorded_ = 0;
+    std::optional<RunHistory> history_;    ///< the history to prune once the run has ended
+    std::size_t keep_ = SIZE_MAX;          ///< runs kept with this one
+    std::uint64_t keepBytes_ = UINT64_MAX; ///< the room the history keeps
     bool stoppedForRoom_ = false;
     bool finished_ = false;
 };

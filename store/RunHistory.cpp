@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -298,6 +299,11 @@ void RunHistory::prune(std::size_t keep) const {
 }
 
 std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number) const {
+    std::set<std::pair<dev_t, ino_t>> counted;
+    return sizeOnDisk(number, counted);
+}
+
+std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const {
     const std::string folder = folderOf(number);
     FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folderFd.isOpen())
@@ -305,9 +311,8 @@ std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number) const {
     struct stat status {};
     if (fstat(folderFd.fd(), &status) != 0)
         return 0;
-    // As du counts: allocated blocks, each file once however many names it has here.
+    // As du counts: allocated blocks, each file once however many names it has.
     std::uint64_t bytes = static_cast<std::uint64_t>(status.st_blocks) * 512;
-    std::set<std::pair<dev_t, ino_t>> counted;
     const int listingFd = ::dup(folderFd.fd());
     DIR* listing = listingFd < 0 ? nullptr : fdopendir(listingFd);
     if (!listing) {
@@ -326,6 +331,48 @@ std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number) const {
     }
     closedir(listing);
     return bytes;
+}
+
+std::uint64_t RunHistory::sizeOnDisk() const {
+    std::set<std::pair<dev_t, ino_t>> counted;
+    std::uint64_t bytes = 0;
+    for (std::uint64_t number : numbers())
+        bytes += sizeOnDisk(number, counted);
+    return bytes;
+}
+
+void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> spared) const {
+    if (bytes == UINT64_MAX)
+        return; // no limit: nothing to measure
+    const auto all = numbers();
+    // A file that an older run shares with a newer one frees nothing when the older goes: it
+    // counts for the newer, which is kept longer.
+    std::set<std::pair<dev_t, ino_t>> counted;
+    std::vector<std::uint64_t> sizes(all.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = all.size(); i-- > 0;) {
+        sizes[i] = sizeOnDisk(all[i], counted);
+        total += sizes[i];
+    }
+    if (total <= bytes || !remember(all.back()))
+        return;
+    for (std::size_t i = 0; i < all.size() && total > bytes; ++i) {
+        if (spared && all[i] == *spared)
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(folderOf(all[i]), ignored);
+        total -= sizes[i];
+    }
+}
+
+std::uint64_t RunHistory::defaultSizeKept() const {
+    // The history folder may not be made yet: its program folder lies on the same file system.
+    struct statvfs fileSystem {};
+    const std::string programFolder = path_.substr(0, path_.rfind('/'));
+    if (statvfs(path_.c_str(), &fileSystem) != 0 && statvfs(programFolder.c_str(), &fileSystem) != 0)
+        return kDefaultSizeKept;
+    const std::uint64_t tenth = static_cast<std::uint64_t>(fileSystem.f_blocks) * fileSystem.f_frsize / 10;
+    return std::min(kDefaultSizeKept, tenth);
 }
 
 } // namespace store

@@ -5,7 +5,10 @@
 #include "ProgramFolder.h"
 
 #include <cstdint>
+#include <sys/types.h>
+
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,6 +24,10 @@ inline constexpr std::string_view kRunOfUndo = "undo";
 
 /// How many runs the history keeps when the store says nothing else.
 inline constexpr std::size_t kDefaultRunsKept = 20;
+
+/// The most room the history keeps when the store says nothing else, on a file system of more
+/// than ten times as much (see RunHistory::defaultSizeKept).
+inline constexpr std::uint64_t kDefaultSizeKept = std::uint64_t{2} << 30;
 
 /// A page that a run replaced: where its old content is kept, and the fingerprint of the content
 /// the run gave it.
@@ -91,7 +98,20 @@ public:
     /// a file with several names in the folder counted once. 0 for a run the history lacks.
     std::uint64_t sizeOnDisk(std::uint64_t number) const;
 
+    /// The room the whole history takes on disk, a file that several runs name counted once.
+    std::uint64_t sizeOnDisk() const;
+
+    /// Removes the oldest runs, never run `spared`, until the history takes no more than `bytes`
+    /// on disk; the highest number stays remembered (where it cannot be, nothing is removed).
+    void pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> spared = std::nullopt) const;
+
+    /// How much room the history keeps when told nothing else: the smaller of 2 GiB and a tenth
+    /// of the file system it lies on.
+    std::uint64_t defaultSizeKept() const;
+
 private:
+    /// The room of run `number` but for the files in `counted`, which it adds its own to.
+    std::uint64_t sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const;
     std::vector<std::uint64_t> numbers() const; ///< ascending
     std::uint64_t highestRemembered() const;
     bool remember(std::uint64_t highest) const;

@@ -165,8 +165,16 @@ namespace {
 
 /// Finishes undo `number` of run `undone`, which was interrupted: it goes on recording into
 /// the same run, so that it ends as one undo of that run.
+/// Prunes the history after an undo, run `undo` spared.
+void pruneAfterUndo(const RunHistory& history, std::uint64_t undo, std::size_t keep,
+                    std::optional<std::uint64_t> keepBytes) {
+    history.prune(keep);
+    history.pruneToSize(keepBytes.value_or(history.defaultSizeKept()), undo);
+}
+
 std::variant<UndoOutcome, UndoRefusal> finishUndo(const ProgramFolder& programFolder, std::uint64_t number,
-                                                  std::uint64_t undone, std::size_t keep) {
+                                                  std::uint64_t undone, std::size_t keep,
+                                                  std::optional<std::uint64_t> keepBytes) {
     RunHistory history(programFolder);
     std::optional<HistoryRun> run = history.run(undone);
     if (!run)
@@ -183,7 +191,7 @@ std::variant<UndoOutcome, UndoRefusal> finishUndo(const ProgramFolder& programFo
     if (recorder.recordedPages() > 0)
         outcome.recordedAs = number;
     recorder.finish();
-    history.prune(keep);
+    pruneAfterUndo(history, number, keep, keepBytes);
     return outcome;
 }
 
@@ -199,7 +207,8 @@ std::optional<std::uint64_t> undoneBy(const HistoryRun& run) {
 } // namespace
 
 std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolder, const ProgramFolderLock&,
-                                               std::optional<std::uint64_t> number, std::size_t keep) {
+                                               std::optional<std::uint64_t> number, std::size_t keep,
+                                               std::optional<std::uint64_t> keepBytes) {
     RunHistory history(programFolder);
     // A run or undo that was killed keeps the records of the pages it got to, and only those.
     history.settleInterrupted();
@@ -209,7 +218,7 @@ std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolde
             return UndoRefusal{UndoRefusal::Reason::NoRuns};
         if (auto newest = history.run(*number); newest && newest->interrupted) {
             if (auto undone = undoneBy(*newest))
-                return finishUndo(programFolder, *number, *undone, keep);
+                return finishUndo(programFolder, *number, *undone, keep, keepBytes);
         }
     }
     std::optional<HistoryRun> run = history.run(*number);
@@ -218,7 +227,7 @@ std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolde
 
     // The run undone stays while the undo reads from it, however few runs are kept: the history
     // is pruned afterwards.
-    auto started = HistoryRecorder::start(programFolder, kRunOfUndo, std::to_string(*number), SIZE_MAX);
+    auto started = HistoryRecorder::start(programFolder, kRunOfUndo, std::to_string(*number), SIZE_MAX, UINT64_MAX);
     if (auto* error = std::get_if<FileError>(&started))
         return UndoRefusal{UndoRefusal::Reason::HistoryUnwritable, *number, *error};
     auto& recorder = std::get<HistoryRecorder>(started);
@@ -228,7 +237,7 @@ std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolde
     if (!outcome.restored.empty())
         outcome.recordedAs = recorder.number();
     recorder.finish();
-    history.prune(keep);
+    pruneAfterUndo(history, recorder.number(), keep, keepBytes);
     return outcome;
 }
 

@@ -35,10 +35,12 @@ struct UndoRefusal {
 /// Puts back the old content of every page of run `run` (the newest when none) whose content is
 /// still what the run gave it, each page replaced as a whole and durably, with its old owner, mode
 /// and attributes; pages changed since are named and left. The undo is recorded as a run of its
-/// own (kind kRunOfUndo), so it can be taken back too; the history keeps `keep` runs. Without
-/// `run`, where the newest run is an undo that was interrupted, that undo is finished instead.
-/// The caller holds the program folder.
+/// own (kind kRunOfUndo), so it can be taken back too; the history keeps `keep` runs within
+/// `keepBytes` (its default room where nothing is said). Without `run`, where the newest run is
+/// an undo that was interrupted, that undo is finished instead. The caller holds the program
+/// folder.
 std::variant<UndoOutcome, UndoRefusal> undoRun(const ProgramFolder& programFolder, const ProgramFolderLock& held,
-                                               std::optional<std::uint64_t> run, std::size_t keep);
+                                               std::optional<std::uint64_t> run, std::size_t keep,
+                                               std::optional<std::uint64_t> keepBytes = std::nullopt);
 
 } // namespace store

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -297,7 +298,9 @@ TEST_F(HistoryTest, anUndoKilledAfterSomePagesIsListedWithThoseAndAPlainUndoFini
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     ASSERT_EQ(command({"--history"}), sorvane::kExitDone);
-    EXPECT_NE(out_.str().find("      2  undo of run 1 (interrupted)\n"), std::string::npos) << out_.str();
+    // Its pages, then the room it takes.
+    const std::regex interrupted(R"(\n +2  [-0-9]+ [:0-9]+ +2 +[.0-9]+ KiB  undo of run 1 \(interrupted\)\n)");
+    EXPECT_TRUE(std::regex_search(out_.str(), interrupted)) << out_.str();
 
     ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
     EXPECT_EQ(out_.str(), "finished the interrupted undo run 2: restored 4 more pages of run 1\n");
@@ -316,7 +319,55 @@ TEST_F(HistoryTest, anUndoKilledAfterSomePagesIsListedWithThoseAndAPlainUndoFini
     EXPECT_EQ(files, 2U + 6U) << "its header and records, and a copy of each page it put back";
 
     ASSERT_EQ(command({"--history"}), sorvane::kExitDone);
-    EXPECT_NE(out_.str().find("      6  undo of run 1\n"), std::string::npos) << out_.str();
+    const std::regex finished(R"(\n +2  [-0-9]+ [:0-9]+ +6 +[.0-9]+ KiB  undo of run 1\n)");
+    EXPECT_TRUE(std::regex_search(out_.str(), finished)) << out_.str();
+}
+
+TEST_F(HistoryTest, theHistoryKeepsTheNewestRunsWithinItsSizeAndNeverTheRunBeingMade) {
+    // Pages of 64 KiB: each run keeps 256 KiB of old content.
+    for (int page = 0; page < 4; ++page)
+        tree_.write("site/p" + std::to_string(page) + ".html",
+                    std::string(64 * 1024, 'x') + "\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList(program_folder_, "list", {tree_.folder("site")}, content_);
+    ASSERT_EQ(command({"--keep-size", "700K"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(out_.str(), "the history keeps the last 20 runs within 700.0 KiB\n");
+    auto numbers = [this] {
+        std::vector<std::uint64_t> kept;
+        for (const auto& run : history().runs())
+            kept.push_back(run.number);
+        return kept;
+    };
+    for (int run = 1; run <= 5; ++run) {
+        program_.write("content.txt", "run " + std::to_string(run) + "\r\n");
+        ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << run;
+        EXPECT_LE(history().sizeOnDisk(), 700u * 1024) << run;
+    }
+    EXPECT_EQ(numbers(), (std::vector<std::uint64_t>{5, 4})) << "the newest that fit";
+    ASSERT_EQ(command({"--history"}), sorvane::kExitDone);
+    EXPECT_NE(out_.str().find("kept within 700.0 KiB\n"), std::string::npos) << out_.str();
+
+    // A limit below one run still keeps the run just made.
+    program_.write("content.txt", "run 6\r\n");
+    ASSERT_EQ(command({"--keep-size", "1", "--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(numbers(), std::vector<std::uint64_t>{6});
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+    EXPECT_EQ(numbers(), std::vector<std::uint64_t>{7}) << "the undo, kept as the run being made";
+    for (const char* wrong : {"0", "lots", "1.5", "-3M"})
+        EXPECT_EQ(command({"--keep-size", wrong}), sorvane::kExitUsage) << wrong;
+}
+
+TEST_F(HistoryTest, aRunThatChangesNothingPrunesNothing) {
+    tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    storeList(program_folder_, "list", {tree_.folder("site")}, content_);
+    ASSERT_EQ(command({"--keep-runs", "2"}), sorvane::kExitDone);
+    for (const char* content : {"first\r\n", "second\r\n", "second\r\n"}) {
+        program_.write("content.txt", content);
+        ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    }
+    std::vector<std::uint64_t> kept;
+    for (const auto& run : history().runs())
+        kept.push_back(run.number);
+    EXPECT_EQ(kept, (std::vector<std::uint64_t>{2, 1}));
 }
 
 } // namespace
