@@ -33,10 +33,13 @@ std::vector<std::string> collectPages(store::Store& store, const ListSettings& s
         problems.push_back({FileProblem::Kind::FolderUnreadable, folder.path, folder.error});
     std::vector<std::string> pages;
     store::Cursor& files = store.OpenRecordset("SELECT 名称 FROM データ ;");
+    pages.reserve(static_cast<std::size_t>(files.RecordCount()));
+    // A run holds its paths once: moved out of the store's snapshot, which then goes.
     while (!files.Eof()) {
-        pages.push_back(files.text(0));
+        pages.push_back(files.takeText(0));
         files.MoveNext();
     }
+    files = store::Cursor();
     return pages;
 }
 

@@ -26,10 +26,21 @@ void Cursor::MoveLast() {
         position_ = rowCount() - 1;
 }
 
-const Cursor::Value& Cursor::Fields(int column) const {
+std::size_t Cursor::at(int column) const {
     if (Eof() || Bof() || column < 0 || column >= columns_)
         throw std::out_of_range("no current row, or no such column");
-    return values_[static_cast<std::size_t>(position_ * columns_ + column)];
+    return static_cast<std::size_t>(position_ * columns_ + column);
+}
+
+const Cursor::Value& Cursor::Fields(int column) const {
+    return values_[at(column)];
+}
+
+std::string Cursor::takeText(int column) {
+    Value& value = values_[at(column)];
+    std::string taken = std::move(value).value_or(std::string());
+    value.reset();
+    return taken;
 }
 
 } // namespace store

@@ -37,7 +37,13 @@ public:
     /// The value of column `column` as text, Null read as empty text.
     std::string text(int column) const { return Fields(column).value_or(std::string()); }
 
+    /// As `text`, but the value is moved out and the row keeps Null there: for a caller that
+    /// keeps the rows itself, so that they are not held twice.
+    std::string takeText(int column);
+
 private:
+    /// Where column `column` of the current row stands in `values_`; throws when not on a row.
+    std::size_t at(int column) const;
     long rowCount() const { return columns_ == 0 ? 0 : static_cast<long>(values_.size()) / columns_; }
 
     int columns_ = 0;

@@ -312,6 +312,18 @@ TEST(Cursor, movesOverASnapshotOfItsResult) {
     EXPECT_THROW(cursor.Fields(0), std::out_of_range);
 }
 
+TEST(Cursor, aTakenValueLeavesNullInItsRow) {
+    TempFolder folder;
+    auto store = openStore(folder);
+    store.Execute("INSERT INTO データ (名称, フラグ) VALUES (?, NULL) ;", {"a long path that is not kept inline"});
+    store::Cursor& cursor = store.OpenRecordset("SELECT 名称, フラグ FROM データ ;");
+    EXPECT_EQ(cursor.takeText(0), "a long path that is not kept inline");
+    EXPECT_FALSE(cursor.Fields(0).has_value());
+    EXPECT_EQ(cursor.takeText(1), "");
+    cursor.MoveNext();
+    EXPECT_THROW(cursor.takeText(0), std::out_of_range);
+}
+
 TEST(Cursor, anEmptyResultIsAtBothEndsAtOnce) {
     TempFolder folder;
     auto store = openStore(folder);
