@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `sorvane --run-list` on a generated tree of HTML pages against sed, perl and sd doing
-# the same replacement and against reading every byte once, at one or more tree sizes. The
-# contenders take turns run by run, so that a change in the machine's load meets all alike.
+# the same replacement and against reading every byte once, at one or more tree sizes, and a
+# second run of the same list over the tree it has just updated ("rerun"), which finds every
+# page up to date and must write none. The contenders take turns run by run, so that a change in
+# the machine's load meets all alike.
 #
 #   bench/run.sh [--bin PATH] [FILES...]      (default: 20000 100000)
 #
@@ -97,7 +99,7 @@ declare -A pipeline=(
     [floor]='find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null'
 )
 peers=(sed perl sd)
-contenders=(sorvane "${peers[@]}" floor)
+contenders=(sorvane rerun "${peers[@]}" floor)
 
 
 # Writes each peer's program for the content file; VARIANT "trailing" puts one empty line
@@ -122,6 +124,7 @@ run_timed() { # NAME TREE
         # would count the timer's memory as well.
         [[ -x /usr/bin/time ]] && measured=(/usr/bin/time -f %M -o "$work/peak")
         python3 "$work/timed.py" "$times" sorvane "${measured[@]}" "$prog/sorvane" --run-list bench ;;
+    rerun) python3 "$work/timed.py" "$times" rerun "$prog/sorvane" --run-list bench ;;
     sed) python3 "$work/timed.py" "$times" sed bash -o pipefail -c "${pipeline[sed]}" sed "$tree" "$work/replace.sed" ;;
     perl) python3 "$work/timed.py" "$times" perl bash -o pipefail -c "${pipeline[perl]}" perl "$tree" "$work/replace.pl" ;;
     sd) python3 "$work/timed.py" "$times" sd bash -o pipefail -c "${pipeline[sd]}" sd "$tree" "${sd_args[@]}" ;;
@@ -226,8 +229,18 @@ for files in "${counts[@]}"; do
         progress="  round $round/$runs:"
         for name in "${contenders[@]}"; do
             tree="$dir/$name"
-            bash "$work/restore.sh" "$dir/master" "$tree" || die "preparing $name failed"
+            if [[ $name == rerun ]]; then
+                # The tree sorvane has just updated, as it left it.
+                tree="$dir/sorvane"
+                touch "$work/before-rerun"
+            else
+                bash "$work/restore.sh" "$dir/master" "$tree" || die "preparing $name failed"
+            fi
             run_timed "$name" "$tree"
+            if [[ $name == rerun ]]; then
+                newer=$(find "$tree" -newer "$work/before-rerun" -print -quit)
+                [[ -z $newer ]] || die "the second run of the list changed $newer"
+            fi
             read -r _ wall cpu peak < <(tail -n 1 "$times")
             [[ $name == sorvane && -s $work/peak ]] && peak=$(tail -n 1 "$work/peak")
             rm -f "$work/peak"
@@ -240,8 +253,8 @@ for files in "${counts[@]}"; do
                     die "$name and sorvane disagree on the $files-file tree (above)"
                 }
             fi
-            # sorvane's last tree stays for the peers that follow it.
-            if [[ $name != sorvane ]] || ((round < runs)); then
+            # sorvane's tree stays for its second run, and its last one for the peers that follow.
+            if [[ $name != sorvane && $name != rerun ]] || { [[ $name == rerun ]] && ((round < runs)); }; then
                 rm -rf "$tree"
             fi
         done
@@ -258,6 +271,7 @@ peak_source="/usr/bin/time"
     echo
     echo "== summary (median of $runs alternating runs; load average after: $(loadavg))"
     echo "  sorvane makes its writes durable (syncs before it renames); sed, perl and sd do not sync."
+    echo "  rerun: the same list again over the tree sorvane has just updated; it writes no page."
     echo "  sd: $sd_note"
     echo "  sorvane's peak memory from $peak_source."
     for files in "${counts[@]}"; do
@@ -283,7 +297,7 @@ median = lambda values: statistics.median(values)
 print()
 print(f"{'files':>7} {'contender':<9} {'median':>9} {'best':>9} {'CPU':>9} {'wall - CPU':>11} {'peak':>9}")
 for files in sizes:
-    for name in ["sorvane"] + PEERS + ["floor"]:
+    for name in ["sorvane", "rerun"] + PEERS + ["floor"]:
         key = (files, name)
         waiting = median([w - c for w, c in zip(wall[key], cpu[key])])
         memory = f"{max(peak[key]) * 1024 / 1e6:.1f} MB" if name == "sorvane" else ""
@@ -302,12 +316,15 @@ for files in sorted(sizes):
     fastest = min(PEERS, key=lambda peer: median(wall[(files, peer)]))
     to_floor = t / median(wall[(files, "floor")])
     to_peer = t / median(wall[(files, fastest)])
+    again = median(wall[(files, "rerun")]) / median(wall[(files, "floor")])
     if files == small:
         row(f"sorvane / floor at {files}", f"{to_floor:.3f}", "<= 1.40", verdict(to_floor <= 1.40))
         row(f"sorvane / fastest peer ({fastest}) at {files}", f"{to_peer:.3f}", "<= 0.45", verdict(to_peer <= 0.45))
+        row(f"second run / floor at {files}", f"{again:.3f}", "<= 1.00", verdict(again <= 1.00))
     else:
         row(f"sorvane / floor at {files}", f"{to_floor:.3f}", "", "(for reference)")
         row(f"sorvane / fastest peer ({fastest}) at {files}", f"{to_peer:.3f}", "", "(for reference)")
+        row(f"second run / floor at {files}", f"{again:.3f}", "", "(for reference)")
 if large != small:
     limit = 1.1 * large / small
     growth = median(wall[(large, "sorvane")]) / median(wall[(small, "sorvane")])
