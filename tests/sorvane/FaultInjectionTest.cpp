@@ -164,7 +164,7 @@ TEST_P(InPlaceUpdates, aWritablePageInAFolderThatCannotBeWrittenIsUpdatedInPlace
     chmod(folder.c_str(), 0755);
 
     EXPECT_EQ(outcome.status, sorvane::kExitDone) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, "3 pages updated, 0 already up to date or without a block, 0 named (not updated)\n");
     EXPECT_NE(
         outcome.out.find("updated in place (its folder cannot be written; the new content was first kept whole in " +
                          program_.at("dum.dat") + "): " + page),

@@ -227,7 +227,8 @@ TEST_F(HostileTreeTest, aLinkToAFileIsPassedOverAndNamed) {
     ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
     storeList({tree_.folder("site")});
     EXPECT_EQ(run(), sorvane::kExitIncomplete);
-    EXPECT_EQ(err_.str(), "not updated, link, not followed: " + link + "\n");
+    EXPECT_EQ(err_.str(), "not updated, link, not followed: " + link +
+                              "\n1 page updated, 0 already up to date or without a block, 1 named (not updated)\n");
     EXPECT_EQ(readBytes(outside), kBlock);
     EXPECT_EQ(readBytes(page), kNewBlock);
 }
@@ -254,7 +255,8 @@ TEST_F(HostileTreeTest, aFolderRowWithoutItsSlashIsTheFolderAndARelativeRowIsNam
     std::string neighbour = tree_.write("treepage.html", kBlock); // what "tree" + "page.html" would name
     storeList({tree_.at("tree"), "relative/site/"});
     EXPECT_EQ(run(), sorvane::kExitIncomplete);
-    EXPECT_EQ(err_.str(), "folder row not used, it is not a full path (it must begin with \"/\"): relative/site/\n");
+    EXPECT_EQ(err_.str(), "folder row not used, it is not a full path (it must begin with \"/\"): relative/site/\n"
+                          "1 page updated, 0 already up to date or without a block, 0 named (not updated)\n");
     EXPECT_EQ(readBytes(inside), kNewBlock);
     EXPECT_EQ(readBytes(neighbour), kBlock);
 }
@@ -265,7 +267,9 @@ TEST_F(HostileTreeTest, aCopyScratchFileThatCannotBeWrittenIsNamedWithTheProgram
     storeList({tree_.folder("site")});
     EXPECT_EQ(run(), sorvane::kExitIncomplete);
     EXPECT_EQ(err_.str(), "not updated, " + page + ": cannot write the scratch file " + program_.at("dum.dat") +
-                              " in the program folder " + program_.path() + ": Is a directory\n");
+                              " in the program folder " + program_.path() +
+                              ": Is a directory\nno page updated: 0 already up to date or without a block, 1 named "
+                              "(not updated)\n");
     EXPECT_EQ(readBytes(page), kBlock);
 }
 
