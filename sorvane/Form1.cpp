@@ -331,7 +331,7 @@ void Form1::runUpdate() {
     if (!history)
         return;
     RunCounts counts;
-    const bool done = renewal(*held, *history, this, counts);
+    const bool done = renewal(shownSettings(), *held, *history, this, counts);
     history->finish();
     if (done)
         dialogs_.message(this, endMessage(counts), kTitle);
@@ -373,9 +373,8 @@ ListSettings Form1::shownSettings() const {
     return settings;
 }
 
-bool Form1::renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove,
-                    RunCounts& counts) {
-    const ListSettings settings = shownSettings();
+bool Form1::renewal(const ListSettings& settings, const store::ProgramFolderLock& held, store::HistoryRecorder& history,
+                    QWidget* messagesAbove, RunCounts& counts) {
     WindowRunSink sink(messagesAbove, ProgressBar1, dialogs_);
     ReplacementRun run(store_, programFolder_, held, sink, &history);
     running_ = true;

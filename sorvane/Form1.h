@@ -40,10 +40,11 @@ public:
 
     void listset();
     void textset();
-    /// Runs the update of the fields, recording it into `history`; the run's messages show above
-    /// `messagesAbove`, and its pages are added to `counts`.
-    bool renewal(const store::ProgramFolderLock& held, store::HistoryRecorder& history, QWidget* messagesAbove,
-                 RunCounts& counts);
+    /// Runs the update of `settings` (the fields', or a batch's list), recording it into
+    /// `history`, with this window's progress bar; the run's messages show above `messagesAbove`,
+    /// and its pages are added to `counts`.
+    bool renewal(const ListSettings& settings, const store::ProgramFolderLock& held, store::HistoryRecorder& history,
+                 QWidget* messagesAbove, RunCounts& counts);
     /// What 更新 does: holds the program folder, runs the update, says when it is done.
     void runUpdate();
     void gridset();

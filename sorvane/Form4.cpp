@@ -1,5 +1,6 @@
 #include "Form4.h"
 
+#include "BatchRun.h"
 #include "Form1.h"
 #include "WindowRunRecording.h"
 #include "WindowRunSink.h"
@@ -158,23 +159,25 @@ void Form4::Command2_Click() {
         return;
     // Each list counts its own pages: a page of two lists counts in both.
     RunCounts counts;
-    const int rows = MSFlexGrid1->Rows() - 1;
-    for (int row = 1; row <= rows; ++row) {
-        MSFlexGrid1->setRow(row);
-        MSFlexGrid1->setCol(0);
-        if (MSFlexGrid1->CellBackColor() != kMarked)
-            continue;
-        MSFlexGrid1->setCol(1);
-        // A name that is no longer among the lists would leave the previous list's settings in
-        // the main window: that list must not run again in its place.
-        if (!mainWindow_.Combo1->setText(MSFlexGrid1->Text()))
-            continue;
-        mainWindow_.renewal(*held, *history, this, counts);
-    }
+    ListCatalog lists(store_);
+    runBatchLists(lists, markedLists(), [&](const std::string&, const ListSettings& settings) {
+        return mainWindow_.renewal(settings, *held, *history, this, counts);
+    });
     history->finish();
     dialogs_.message(this, endMessage(counts), QString());
     finished_ = true;
     close();
+}
+
+std::vector<std::string> Form4::markedLists() {
+    std::vector<std::string> marked;
+    for (int row = 1; row < MSFlexGrid1->Rows(); ++row) {
+        MSFlexGrid1->setRow(row);
+        MSFlexGrid1->setCol(0);
+        if (MSFlexGrid1->CellBackColor() == kMarked)
+            marked.push_back(MSFlexGrid1->TextMatrix(row, 1).toStdString());
+    }
+    return marked;
 }
 
 void Form4::closeEvent(QCloseEvent* event) {

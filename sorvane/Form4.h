@@ -50,6 +50,8 @@ private:
     void Command2_Click();
 
     std::string batchName() const { return Combo1->text().toStdString(); }
+    /// The lists marked in the grid, in its order: those the batch runs.
+    std::vector<std::string> markedLists();
 
     Form1& mainWindow_;
     store::Store& store_;

@@ -249,6 +249,52 @@ private slots:
         QCOMPARE(world_->dialogs.messageParents[static_cast<std::size_t>(refusal - shown.begin())], batchWindow);
     }
 
+    void aBatchComesToTheSameFromTheWindowAndFromTheCommandLine_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"refused", "missingContent", "unreadableContent", "missingMember", "samePagesTwice"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void aBatchComesToTheSameFromTheWindowAndFromTheCommandLine() {
+        QFETCH(QString, kind);
+        storeList("first", "a", "one");
+        if (kind == QStringLiteral("refused")) {
+            storeList("odd", "b", "two", "");
+        } else if (kind == QStringLiteral("missingContent")) {
+            SorvaneWindowFixture::storeList(
+                {"odd", "<!-- s -->", "<!-- e -->", world_->program.at("gone.txt"), {world_->tree.folder("b")}});
+        } else if (kind == QStringLiteral("unreadableContent")) {
+            const std::string pipe = world_->program.at("pipe.txt");
+            QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+            SorvaneWindowFixture::storeList({"odd", "<!-- s -->", "<!-- e -->", pipe, {world_->tree.folder("b")}});
+        } else if (kind == QStringLiteral("samePagesTwice")) {
+            storeList("odd", "a", "two");
+        }
+        // Whatever the odd list is, a list after it runs too; "odd" is no stored list where a
+        // member names none.
+        storeList("last", "c", "three");
+        storeBatch("batch", {"first", "odd", "last"});
+        auto writePages = [this] {
+            for (const char* file : {"a/page.html", "b/page.html", "c/page.html"})
+                world_->tree.write(file, kBlock);
+        };
+        writePages();
+
+        Form4* window = openBatchWindow();
+        chooseBatch(window, QStringLiteral("batch"));
+        runBatch(window);
+        const auto fromWindow = contentsBelow(world_->tree.path());
+        QCOMPARE(fromWindow.at(world_->tree.at("c/page.html")), "<!-- s -->\r\nthree\r\n\r\n<!-- e -->\r\n");
+
+        writePages();
+        main_.reset();
+        world_->store.reset();
+        std::ostringstream out, err;
+        const int status = sorvane::runCommandLine({"--run-batch", "batch"}, world_->programFolder, out, err);
+        QCOMPARE(status, kind == QStringLiteral("missingMember") || kind == QStringLiteral("samePagesTwice") ? 0 : 1);
+        QCOMPARE(contentsBelow(world_->tree.path()), fromWindow);
+    }
+
     void aBatchRunsTheSameFromTheWindowAndFromTheCommandLine() {
         // Two lists over two folders of code page 932 pages; each page also holds bytes that are
         // not valid code page 932 outside its block, which must come out as they went in.
