@@ -695,8 +695,12 @@ private slots:
         QCOMPARE(pagesOfSite(), before);
 
         QTest::mouseClick(main_->Command5, Qt::LeftButton);
-        QWidget* batch = shownWindow<sorvane::Form4>("Form4");
+        auto* batch = shownWindow<sorvane::Form4>("Form4");
         QVERIFY(batch != nullptr);
+        const auto batchStops = focusAfterTabs(batch, batch->Combo1, 7);
+        QVERIFY2(trappedIn(batch->Combo1, batchStops).isEmpty(), qPrintable(trappedIn(batch->Combo1, batchStops)));
+        for (QPushButton* button : {batch->Command1, batch->Command4, batch->Command2})
+            QVERIFY(std::find(batchStops.begin(), batchStops.end(), button) != batchStops.end());
         QTest::keyClick(batch, Qt::Key_Escape);
         QVERIFY(shownWindow<sorvane::Form4>("Form4") == nullptr);
         QVERIFY(main_->isEnabled());
@@ -704,6 +708,8 @@ private slots:
         QTest::mouseClick(main_->Command1, Qt::LeftButton);
         auto* names = shownWindow<sorvane::Form3>("Form3");
         QVERIFY(names != nullptr);
+        const auto nameStops = focusAfterTabs(names, names->Text1, 2);
+        QVERIFY(std::find(nameStops.begin(), nameStops.end(), names->Command1) != nameStops.end());
         names->Text1->setText(QStringLiteral("not kept"));
         QTest::keyClick(names, Qt::Key_Escape);
         QVERIFY(shownWindow<sorvane::Form3>("Form3") == nullptr);
