@@ -21,8 +21,8 @@ using platform::place;
 using platform::twipsRect;
 
 Form3::Form3(Form1& mainWindow, Form4* batchWindow, store::Store& store, platform::Dialogs& dialogs)
-    : mainWindow_(mainWindow), batchWindow_(batchWindow), store_(store), dialogs_(dialogs),
-      guard_(this, dialogs, messageTitle()) {
+    : mainWindow_(mainWindow), batchWindow_(batchWindow), namesList_(batchWindow == nullptr), store_(store),
+      dialogs_(dialogs), guard_(this, dialogs, messageTitle()) {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("設定"));
@@ -48,17 +48,13 @@ Form3::Form3(Form1& mainWindow, Form4* batchWindow, store::Store& store, platfor
     move(mainWindow_.pos());
 }
 
-bool Form3::listMode() const {
-    return mainWindow_.Label2->text() == QString::fromUtf16(kNameForList);
-}
-
 void Form3::Command1_Click() {
     if (Text1->text().isEmpty()) {
         dialogs_.message(this, QStringLiteral("リスト名称を設定してください"), QString());
         return;
     }
     try {
-        if (listMode()) {
+        if (namesList_) {
             ListCatalog(store_).addList(Text1->text().toStdString());
             mainWindow_.listset();
         } else {
@@ -76,7 +72,7 @@ void Form3::Command1_Click() {
 }
 
 void Form3::closeEvent(QCloseEvent* event) {
-    if (listMode())
+    if (namesList_)
         mainWindow_.setEnabled(true);
     else if (batchWindow_)
         batchWindow_->setEnabled(true);

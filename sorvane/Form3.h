@@ -16,14 +16,14 @@ namespace sorvane {
 class Form1;
 class Form4;
 
-/// What the name dialog names, as the main window's hidden Label2 tells it.
+/// What the name dialog names, as the main window's hidden Label2 shows it.
 inline constexpr const char16_t* kNameForList = u"list";
 inline constexpr const char16_t* kNameForBatch = u"ikkatu";
 
 /// The name dialog: stores a new update list, or a new batch when the batch window opened it.
 class Form3 : public QWidget {
 public:
-    /// `batchWindow` is the opener in batch mode, nothing in list mode.
+    /// `batchWindow` is the opener when the dialog names a batch, nothing when it names a list.
     Form3(Form1& mainWindow, Form4* batchWindow, store::Store& store, platform::Dialogs& dialogs);
 
     QLabel* Label1;
@@ -35,10 +35,9 @@ protected:
 
 private:
     void Command1_Click();
-    bool listMode() const;
-
     Form1& mainWindow_;
     QPointer<Form4> batchWindow_;
+    const bool namesList_;
     store::Store& store_;
     platform::Dialogs& dialogs_;
     platform::HandlerGuard guard_;
