@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace tekmiro {
 
 FileStepper::FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink)
@@ -21,6 +23,7 @@ void FileStepper::execute(const std::string& rootFolder) {
     hasList_ = false;
     linksPassedOver_ = 0;
     pagesCollected_ = 0;
+    pages_.clear();
     std::vector<collect::UnreadableFolder> unreadable;
     try {
         store_.Execute("DELETE FROM データ ;");
@@ -31,10 +34,10 @@ void FileStepper::execute(const std::string& rootFolder) {
         unreadable = std::move(collection.unreadable);
         linksPassedOver_ = collection.linksPassedOver;
         passOverScratchFiles();
-        pagesCollected_ =
-            static_cast<std::size_t>(std::stoull(store_.OpenRecordset("SELECT COUNT(*) FROM データ ;").text(0)));
-        // Read now: while the files are stepped through, the store's cursor is the file list.
-        runsKept_ = store::runsToKeep(store_);
+        for (store::Cursor& rows = store_.OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;"); !rows.Eof();
+             rows.MoveNext())
+            pages_.push_back(rows.text(0));
+        pagesCollected_ = pages_.size();
     } catch (const store::StoreError& error) {
         sink_.storeFailed(error.what());
         return;
@@ -46,16 +49,11 @@ void FileStepper::execute(const std::string& rootFolder) {
             paths.push_back(folder.path);
         sink_.foldersUnreadable(paths);
     }
-    try {
-        store_.OpenRecordset("SELECT 名称 FROM データ ORDER BY ID;");
-    } catch (const store::StoreError& error) {
-        sink_.storeFailed(error.what());
-        return;
-    }
     hasList_ = true;
+    position_ = 0;
     rootFolder_ = rootFolder;
     rewrite_.keepWithin(rootFolder);
-    if (store_.cursor().Eof()) {
+    if (pages_.empty()) {
         sink_.noFiles();
         return;
     }
@@ -65,13 +63,12 @@ void FileStepper::execute(const std::string& rootFolder) {
 void FileStepper::skip() {
     if (refusedWithoutList())
         return;
-    store::Cursor& files = store_.cursor();
-    if (files.Eof()) { // already past the end: stay there
+    if (state() == SteppingState::PastEnd) { // already past the end: stay there
         sink_.finished();
         return;
     }
-    files.MoveNext();
-    if (files.Eof())
+    ++position_;
+    if (state() == SteppingState::PastEnd)
         sink_.finished();
     else
         renewal();
@@ -80,13 +77,12 @@ void FileStepper::skip() {
 void FileStepper::back() {
     if (refusedWithoutList())
         return;
-    store::Cursor& files = store_.cursor();
-    if (files.Bof()) { // already before the start: stay there
+    if (state() == SteppingState::BeforeStart) { // already before the start: stay there
         sink_.finished();
         return;
     }
-    files.MovePrevious();
-    if (files.Bof())
+    --position_;
+    if (state() == SteppingState::BeforeStart)
         sink_.finished();
     else
         renewal();
@@ -100,7 +96,10 @@ void FileStepper::update(const RewriteSettings& settings, std::optional<std::str
         sink_.finished();
         return;
     }
-    auto started = updates_.startUpdate(rootFolder_, runsKept_);
+    const auto runsKept = runsToKeep();
+    if (!runsKept)
+        return;
+    auto started = updates_.startUpdate(rootFolder_, *runsKept);
     if (auto* error = std::get_if<store::FileError>(&started)) {
         sink_.updateRefused({RewriteRefusal::Kind::HistoryUnwritable, {}, 0, error->path, error->error});
         return;
@@ -112,9 +111,8 @@ void FileStepper::update(const RewriteSettings& settings, std::optional<std::str
     }
     history.finish();
     updates_.updated(history.number(), *current);
-    store::Cursor& files = store_.cursor();
-    files.MoveNext();
-    if (files.Eof())
+    ++position_;
+    if (state() == SteppingState::PastEnd)
         sink_.finished();
     else
         renewal();
@@ -139,12 +137,11 @@ std::optional<RewritePreview> FileStepper::previewUpdate(const RewriteSettings& 
 SteppingState FileStepper::state() const {
     if (!hasList_)
         return SteppingState::NoList;
-    store::Cursor& files = store_.cursor();
-    if (files.RecordCount() == 0)
+    if (pages_.empty())
         return SteppingState::EmptyList;
-    if (files.Eof())
+    if (position_ >= static_cast<std::ptrdiff_t>(pages_.size()))
         return SteppingState::PastEnd;
-    if (files.Bof())
+    if (position_ < 0)
         return SteppingState::BeforeStart;
     return SteppingState::OnFile;
 }
@@ -152,11 +149,11 @@ SteppingState FileStepper::state() const {
 std::optional<std::string> FileStepper::currentFile() const {
     if (state() != SteppingState::OnFile)
         return std::nullopt;
-    return store_.cursor().text(0);
+    return pages_[static_cast<std::size_t>(position_)];
 }
 
 void FileStepper::renewal() {
-    shownPath_ = store_.cursor().text(0);
+    shownPath_ = pages_[static_cast<std::size_t>(position_)];
     preview_.clear();
     auto preview = numberedPreview(shownPath_, rootFolder_);
     if (auto* error = std::get_if<store::FileError>(&preview))
@@ -198,7 +195,10 @@ bool FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
     if (!updates_.canUndo())
         return false;
     const std::string page = updates_.lastPage();
-    auto undone = updates_.undoLast(held, runsKept_);
+    const auto runsKept = runsToKeep();
+    if (!runsKept)
+        return false;
+    auto undone = updates_.undoLast(held, *runsKept);
     if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
         sink_.undoRefused(*refusal);
         return false;
@@ -215,31 +215,25 @@ bool FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
 }
 
 void FileStepper::showAgain(const std::string& page) {
-    if (!hasList_ || store_.cursor().RecordCount() == 0)
+    // Collected again since without the page, the position stays where it was.
+    const auto found = std::find(pages_.begin(), pages_.end(), page);
+    if (found == pages_.end())
         return;
-    const SteppingState was = state();
-    const std::optional<std::string> before = currentFile();
-    store::Cursor& files = store_.cursor();
-    for (files.MoveFirst(); !files.Eof(); files.MoveNext()) {
-        if (files.text(0) == page) {
-            renewal();
-            return;
-        }
-    }
-    // Collected again since, without the page: back to where the stepping stood.
-    if (was == SteppingState::BeforeStart) {
-        files.MoveFirst();
-        files.MovePrevious();
-        return;
-    }
-    if (before) {
-        for (files.MoveFirst(); !files.Eof() && files.text(0) != *before; files.MoveNext()) {
-        }
+    position_ = found - pages_.begin();
+    renewal();
+}
+
+std::optional<std::size_t> FileStepper::runsToKeep() {
+    try {
+        return store::runsToKeep(store_);
+    } catch (const store::StoreError& error) {
+        sink_.storeFailed(error.what());
+        return std::nullopt;
     }
 }
 
 bool FileStepper::refusedWithoutList() {
-    if (hasList_ && store_.cursor().RecordCount() > 0)
+    if (hasList_ && !pages_.empty())
         return false;
     sink_.noFiles();
     return true;

@@ -9,9 +9,11 @@
 #include "store/ProgramFolderLock.h"
 #include "store/Store.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tekmiro {
 
@@ -27,9 +29,10 @@ enum class SteppingState {
 /// Collects the pages below a root folder into the work table and steps through them one at a
 /// time, showing each with a numbered preview; Update rewrites the current page and moves on.
 ///
-/// The store's cursor is the file list and its position is the current file, so nothing else
-/// may run a query on the store while a list is being stepped through. Every outcome a user can
-/// meet goes to the sink as a message; a step with no current file reads and writes nothing.
+/// The pages are read from the work table once, when collected, and the position among them is
+/// kept here, so the store stays free for any query while they are stepped through. Every
+/// outcome a user can meet goes to the sink as a message; a step with no current file reads and
+/// writes nothing.
 class FileStepper {
 public:
     FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink);
@@ -87,12 +90,15 @@ public:
     const ScratchFiles& scratchFiles() const { return rewrite_.scratch(); }
 
 private:
-    /// Shows the cursor's current row.
+    /// Shows the current page.
     void renewal();
 
     /// Takes the program's own scratch files out of the collected files, should the program
     /// folder lie in the tree: rewriting the new-version scratch file through itself is no update.
     void passOverScratchFiles();
+
+    /// How many runs the history keeps, as the store says now; nothing, said, when it cannot tell.
+    std::optional<std::size_t> runsToKeep();
 
     /// Tells why a move or an update cannot start; false when a file or an end is at hand.
     bool refusedWithoutList();
@@ -108,7 +114,10 @@ private:
     std::string rootFolder_;
     std::size_t linksPassedOver_ = 0;
     std::size_t pagesCollected_ = 0;
-    std::size_t runsKept_ = store::kDefaultRunsKept;
+    /// The collected pages in the work table's order, and the current one's place among them:
+    /// -1 before the first, pages_.size() past the last.
+    std::vector<std::string> pages_;
+    std::ptrdiff_t position_ = 0;
     UpdateHistory updates_;
     std::string shownPath_;
     std::string preview_;

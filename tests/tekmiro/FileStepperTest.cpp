@@ -60,6 +60,23 @@ protected:
     tekmiro::FileStepper stepper_;
 };
 
+TEST_F(FileStepperTest, stepsOnThoughTheStoreIsQueriedBetweenTheSteps) {
+    writeFiles({"a.html", "b.html", "c.html"});
+    stepper_.execute(root());
+    store_.OpenRecordset("SELECT 名称 FROM リスト ;");
+    stepper_.skip();
+    EXPECT_EQ(shown(), "/b.html");
+    store_.OpenRecordset("SELECT 名称 FROM データ WHERE 名称 LIKE '%c.html' ;");
+    stepper_.back();
+    EXPECT_EQ(shown(), "/a.html");
+    stepper_.back();
+    EXPECT_EQ(stepper_.state(), SteppingState::BeforeStart);
+    stepper_.skip();
+    stepper_.skip();
+    stepper_.skip();
+    EXPECT_EQ(shown(), "/c.html");
+}
+
 TEST_F(FileStepperTest, offersFilesAtEveryDepthInTheOrderTheyWereCollected) {
     writeFiles({"b.html", "a.html", "x/top.html", "x/y/deep.html", "w/mid.html", "skip.htm", "SKIP.HTML"});
     stepper_.execute(root());

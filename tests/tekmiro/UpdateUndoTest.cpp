@@ -53,6 +53,20 @@ protected:
     tekmiro::FileStepper stepper_;
 };
 
+TEST_F(UpdateUndoTest, theHistorySettingIsTheOneTheStoreHoldsAtEachUpdate) {
+    writePages(3);
+    stepper_.execute(tree_.path() + "/");
+    stepper_.update(RewriteSettings::initial());
+    stepper_.update(RewriteSettings::initial());
+    undo();
+    undo();
+    // Set after the pages were collected: the next update, with nothing left to take back, keeps
+    // the history to it.
+    store::setRunsToKeep(store_, 1);
+    stepper_.update(RewriteSettings::initial());
+    EXPECT_EQ(store::RunHistory(programFolder_).runs().size(), 1u);
+}
+
 TEST_F(UpdateUndoTest, everyUpdateOfTheSessionCanBeTakenBackHoweverFewRunsTheHistoryKeeps) {
     store::setRunsToKeep(store_, 3);
     const auto pages = writePages(12);
