@@ -76,7 +76,7 @@ PageList pageList(const std::vector<store::HistoryPage>& pages, const PageListFo
             }
             shown = std::move(*inside);
         }
-        // rsync and xargs end a line at CR as well as at LF.
+        // rsync ends a line at CR as well as at LF.
         if (!form.nul && shown.find_first_of("\r\n") != std::string::npos) {
             list.leftOut.emplace_back(page.path, "its name holds a line break (use -0)");
             continue;
