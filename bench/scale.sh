@@ -93,6 +93,8 @@ for files in "${counts[@]}"; do
     rm -rf "$tree" "$prog"
     python3 "$generator" tree "$tree" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
     make_bench_program_folder "$prog" "$tree" "$content"
+    # The history's default room (2 GB at most) would let the second run drop the run to undo.
+    "$prog/sorvane" --keep-size $((files * bytes_per_page)) >/dev/null
     sync
     before=$(digest "$tree")
 
