@@ -195,7 +195,7 @@ void HistoryWindow::undoChosenRun() {
         ~Finished() { undoing = false; }
     } finished{undoing_};
     auto undone = undoWithProgress(*progressBar, programFolder_, *held, model_.runs().at(index).number,
-                                   store::runsToKeep(store_), model_.restorableCount(index));
+                                   store::runsToKeep(store_), store::sizeToKeep(store_), model_.restorableCount(index));
     if (auto* refusal = std::get_if<store::UndoRefusal>(&undone))
         dialogs_.message(this, q(store::undoRefusalMessage(*refusal)), kTitle);
     else

@@ -161,11 +161,6 @@ std::string RunHistoryModel::nothingToUndoText(std::size_t index) const {
            " で元に戻せるページはありません（どのページもその後に変更または削除されています）。何も変更していません。";
 }
 
-std::variant<store::UndoOutcome, store::UndoRefusal>
-RunHistoryModel::undo(std::size_t index, const store::ProgramFolderLock& held, std::size_t keep) const {
-    return store::undoRun(programFolder_, held, runs_.at(index).number, keep);
-}
-
 std::string RunHistoryModel::outcomeText(const store::UndoOutcome& outcome) {
     const std::string run = "No." + std::to_string(outcome.undone);
     std::string text =

@@ -51,10 +51,6 @@ public:
     /// be put back.
     std::optional<std::string> undoQuestion(std::size_t index) const;
 
-    /// Takes run `index` back; the caller holds the program folder.
-    std::variant<store::UndoOutcome, store::UndoRefusal> undo(std::size_t index, const store::ProgramFolderLock& held,
-                                                              std::size_t keep) const;
-
     /// What an undo came to, in Japanese: the pages put back, those changed since and left
     /// alone, and those that could not be put back, each named.
     static std::string outcomeText(const store::UndoOutcome& outcome);

@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kLookEvery{50};
 
 std::variant<store::UndoOutcome, store::UndoRefusal>
 undoWithProgress(QProgressBar& bar, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
-                 std::uint64_t run, std::size_t keep, std::size_t pages) {
+                 std::uint64_t run, std::size_t keep, std::optional<std::uint64_t> keepBytes, std::size_t pages) {
     const store::RunHistory history(programFolder);
     // The undo records itself as the next run: its records, written a group at a time before
     // the group's pages are put back, tell how far it has got.
@@ -26,8 +26,8 @@ undoWithProgress(QProgressBar& bar, const store::ProgramFolder& programFolder, c
     const int total = static_cast<int>(std::min<std::size_t>(pages, INT32_MAX));
     bar.setRange(0, total);
     bar.setValue(0);
-    auto undone = std::async(std::launch::async, [&programFolder, &held, run, keep] {
-        return store::undoRun(programFolder, held, run, keep);
+    auto undone = std::async(std::launch::async, [&programFolder, &held, run, keep, keepBytes] {
+        return store::undoRun(programFolder, held, run, keep, keepBytes);
     });
     {
         platform::BusyRepainter repainter(bar.window());

@@ -17,6 +17,6 @@ namespace sorvane {
 /// undo ends. The caller holds the program folder.
 std::variant<store::UndoOutcome, store::UndoRefusal>
 undoWithProgress(QProgressBar& bar, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
-                 std::uint64_t run, std::size_t keep, std::size_t pages);
+                 std::uint64_t run, std::size_t keep, std::optional<std::uint64_t> keepBytes, std::size_t pages);
 
 } // namespace sorvane

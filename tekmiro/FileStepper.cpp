@@ -96,10 +96,10 @@ void FileStepper::update(const RewriteSettings& settings, std::optional<std::str
         sink_.finished();
         return;
     }
-    const auto runsKept = runsToKeep();
-    if (!runsKept)
+    const auto limits = historyLimits();
+    if (!limits)
         return;
-    auto started = updates_.startUpdate(rootFolder_, *runsKept);
+    auto started = updates_.startUpdate(rootFolder_, limits->first, limits->second);
     if (auto* error = std::get_if<store::FileError>(&started)) {
         sink_.updateRefused({RewriteRefusal::Kind::HistoryUnwritable, {}, 0, error->path, error->error});
         return;
@@ -195,10 +195,10 @@ bool FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
     if (!updates_.canUndo())
         return false;
     const std::string page = updates_.lastPage();
-    const auto runsKept = runsToKeep();
-    if (!runsKept)
+    const auto limits = historyLimits();
+    if (!limits)
         return false;
-    auto undone = updates_.undoLast(held, *runsKept);
+    auto undone = updates_.undoLast(held, limits->first, limits->second);
     if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
         sink_.undoRefused(*refusal);
         return false;
@@ -223,9 +223,9 @@ void FileStepper::showAgain(const std::string& page) {
     renewal();
 }
 
-std::optional<std::size_t> FileStepper::runsToKeep() {
+std::optional<std::pair<std::size_t, std::optional<std::uint64_t>>> FileStepper::historyLimits() {
     try {
-        return store::runsToKeep(store_);
+        return std::pair(store::runsToKeep(store_), store::sizeToKeep(store_));
     } catch (const store::StoreError& error) {
         sink_.storeFailed(error.what());
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tekmiro {
@@ -97,8 +98,9 @@ private:
     /// folder lie in the tree: rewriting the new-version scratch file through itself is no update.
     void passOverScratchFiles();
 
-    /// How many runs the history keeps, as the store says now; nothing, said, when it cannot tell.
-    std::optional<std::size_t> runsToKeep();
+    /// How many runs, and how much room, the history keeps, as the store says now; nothing, said,
+    /// when it cannot tell.
+    std::optional<std::pair<std::size_t, std::optional<std::uint64_t>>> historyLimits();
 
     /// Tells why a move or an update cannot start; false when a file or an end is at hand.
     bool refusedWithoutList();

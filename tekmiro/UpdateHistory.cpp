@@ -8,9 +8,10 @@ namespace tekmiro {
 
 UpdateHistory::UpdateHistory(store::ProgramFolder programFolder) : programFolder_(std::move(programFolder)) {}
 
-std::variant<store::HistoryRecorder, store::FileError> UpdateHistory::startUpdate(const std::string& rootFolder,
-                                                                                  std::size_t keep) const {
-    return store::HistoryRecorder::start(programFolder_, store::kRunOfUpdate, rootFolder, keeping(keep));
+std::variant<store::HistoryRecorder, store::FileError>
+UpdateHistory::startUpdate(const std::string& rootFolder, std::size_t keep,
+                           std::optional<std::uint64_t> keepBytes) const {
+    return store::HistoryRecorder::start(programFolder_, store::kRunOfUpdate, rootFolder, keeping(keep), keepBytes);
 }
 
 void UpdateHistory::updated(std::uint64_t run, std::string page) {
@@ -28,8 +29,9 @@ std::size_t UpdateHistory::keeping(std::size_t keep) const {
 }
 
 std::variant<store::UndoOutcome, store::UndoRefusal> UpdateHistory::undoLast(const store::ProgramFolderLock& held,
-                                                                             std::size_t keep) {
-    auto undone = store::undoRun(programFolder_, held, updates_.back().run, keeping(keep));
+                                                                             std::size_t keep,
+                                                                             std::optional<std::uint64_t> keepBytes) {
+    auto undone = store::undoRun(programFolder_, held, updates_.back().run, keeping(keep), keepBytes);
     const auto* refusal = std::get_if<store::UndoRefusal>(&undone);
     const auto* outcome = std::get_if<store::UndoOutcome>(&undone);
     const bool worthRetrying = (refusal && refusal->reason == store::UndoRefusal::Reason::HistoryUnwritable) ||

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,11 +21,11 @@ class UpdateHistory {
 public:
     explicit UpdateHistory(store::ProgramFolder programFolder);
 
-    /// Starts recording an Update of a page below `rootFolder`; the history keeps `keep` runs, and
-    /// more while an Update of this session still to be taken back would be lost. The caller holds
-    /// the program folder.
-    std::variant<store::HistoryRecorder, store::FileError> startUpdate(const std::string& rootFolder,
-                                                                       std::size_t keep) const;
+    /// Starts recording an Update of a page below `rootFolder`; the history keeps `keep` runs
+    /// within `keepBytes`, and more runs while an Update of this session still to be taken back
+    /// would be lost. The caller holds the program folder.
+    std::variant<store::HistoryRecorder, store::FileError> startUpdate(const std::string& rootFolder, std::size_t keep,
+                                                                       std::optional<std::uint64_t> keepBytes) const;
 
     /// Notes that the Update recorded as run `run` replaced `page`.
     void updated(std::uint64_t run, std::string page);
@@ -37,8 +38,8 @@ public:
     /// Puts back the page of the last Update, unless it changed since. That Update is done with
     /// unless the undo failed in a way worth trying again (the history or the page could not be
     /// written). The caller holds the program folder.
-    std::variant<store::UndoOutcome, store::UndoRefusal> undoLast(const store::ProgramFolderLock& held,
-                                                                  std::size_t keep);
+    std::variant<store::UndoOutcome, store::UndoRefusal>
+    undoLast(const store::ProgramFolderLock& held, std::size_t keep, std::optional<std::uint64_t> keepBytes);
 
 private:
     /// How many runs the history must keep, at least `keep`, so that a run about to be added

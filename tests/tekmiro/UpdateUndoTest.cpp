@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(UpdateUndoTest, theHistorySettingIsTheOneTheStoreHoldsAtEachUpdate) {
-    writePages(3);
+    writePages(4);
     stepper_.execute(tree_.path() + "/");
     stepper_.update(RewriteSettings::initial());
     stepper_.update(RewriteSettings::initial());
@@ -63,6 +63,12 @@ TEST_F(UpdateUndoTest, theHistorySettingIsTheOneTheStoreHoldsAtEachUpdate) {
     // Set after the pages were collected: the next update, with nothing left to take back, keeps
     // the history to it.
     store::setRunsToKeep(store_, 1);
+    stepper_.update(RewriteSettings::initial());
+    EXPECT_EQ(store::RunHistory(programFolder_).runs().size(), 1u);
+    undo();
+    // And the room it may take on disk: less than one run's leaves that run alone.
+    store::setRunsToKeep(store_, 20);
+    store::setSizeToKeep(store_, 1);
     stepper_.update(RewriteSettings::initial());
     EXPECT_EQ(store::RunHistory(programFolder_).runs().size(), 1u);
 }
