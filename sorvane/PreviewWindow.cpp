@@ -147,6 +147,14 @@ bool PreviewWindow::look(const store::ProgramFolderLock&) {
         pageList->setItem(static_cast<int>(row), 1, blocks);
         pages_.push_back(std::move(changed[row].first));
     }
+    if (looked) {
+        const PreviewSummary& summary = preview.summary();
+        pagesCaption->setText(QStringLiteral("更新されるページ（%1 件）").arg(summary.changedPages));
+        // Pages already up to date are not listed: a run leaves them as they are.
+        if (summary.upToDatePages > 0)
+            unterminatedList->addItem(
+                QStringLiteral("すでに最新のページ %1 件は書き換えません").arg(summary.upToDatePages));
+    }
     if (!pages_.empty())
         pageList->selectRow(0);
     return looked;

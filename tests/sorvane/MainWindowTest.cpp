@@ -595,6 +595,21 @@ private slots:
         QVERIFY(world_->dialogs.messages.empty());
     }
 
+    void previewCountsThePagesThatWouldChangeAndThoseAlreadyUpToDate() {
+        world_->tree.write("site/a.html", "<!-- s -->\nold\n<!-- e -->\n");
+        world_->tree.write("site/up-to-date.html", "<!-- s -->\n新しい\n<!-- e -->\n");
+        openOnSite();
+        QTest::mouseClick(main_->Command8, Qt::LeftButton);
+        auto* preview = shownWindow<sorvane::PreviewWindow>("PreviewWindow");
+        QVERIFY(preview != nullptr);
+        QCOMPARE(preview->pageList->rowCount(), 1);
+        QCOMPARE(preview->pageList->item(0, 0)->toolTip(), QString::fromStdString(world_->tree.at("site/a.html")));
+        QCOMPARE(preview->pagesCaption->text(), QStringLiteral("更新されるページ（1 件）"));
+        QCOMPARE(preview->unterminatedList->count(), 1);
+        QCOMPARE(preview->unterminatedList->item(0)->text(), QStringLiteral("すでに最新のページ 1 件は書き換えません"));
+        QTest::mouseClick(preview->closeButton, Qt::LeftButton);
+    }
+
     void previewsUpdateIsTheMainWindowsUpdate() {
         openOnSiteWithPagesOfEveryKind();
         QTest::mouseClick(main_->Command8, Qt::LeftButton);
