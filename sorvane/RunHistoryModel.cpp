@@ -1,11 +1,11 @@
 #include "RunHistoryModel.h"
 
 #include "store/DisplayPath.h"
+#include "store/HistorySetting.h"
 #include "store/JapaneseWords.h"
 #include "store/RestorablePages.h"
 
 #include <charconv>
-#include <cstdio>
 #include <ctime>
 #include <map>
 
@@ -69,21 +69,6 @@ void RunHistoryModel::refresh() {
         sizes_.push_back(history.sizeOnDisk(run.number));
 }
 
-std::string sizeText(std::uint64_t bytes) {
-    if (bytes < 1024)
-        return std::to_string(bytes) + " B";
-    const char* units[] = {"KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes) / 1024;
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
-}
-
 namespace {
 
 /// For each run taken back and still so, the undo that took it back. Undos are met oldest first:
@@ -119,7 +104,7 @@ std::vector<RunRow> RunHistoryModel::rows() const {
                        (undo->second->interrupted ? " で一部を元に戻した" : " で元に戻した");
         rows.push_back({std::to_string(run.number), localTime(run.time),
                         kindInJapanese(run.kind) + (run.interrupted ? "（中断）" : ""), nameShown(run),
-                        std::to_string(run.pages.size()), sizeText(sizes_.at(index)), undoneBy});
+                        std::to_string(run.pages.size()), store::sizeText(sizes_.at(index)), undoneBy});
     }
     return rows;
 }

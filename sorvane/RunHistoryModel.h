@@ -26,10 +26,6 @@ struct RunRow {
     std::string takenBack;
 };
 
-/// `bytes` as the history window shows a size: whole bytes below 1 KB, else one decimal of the
-/// largest unit (1 KB = 1,024 bytes) that keeps it at 1 or more.
-std::string sizeText(std::uint64_t bytes);
-
 /// What the history window shows and does, without the window: the runs of the program folder,
 /// newest first, the pages of each, and taking one back.
 class RunHistoryModel {

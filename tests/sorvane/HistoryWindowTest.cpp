@@ -13,6 +13,7 @@
 
 #include "platform/Dialogs.h"
 
+#include "store/HistorySetting.h"
 #include "store/RunHistory.h"
 
 #include <QClipboard>
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(cell(window, 1, 4), QStringLiteral("3"));
         // The room the run takes in the history, as its folder holds it.
         QCOMPARE(cell(window, 1, HistoryWindow::SizeColumn),
-                 q(sorvane::sizeText(store::RunHistory(world_->programFolder).sizeOnDisk(1))));
+                 q(store::sizeText(store::RunHistory(world_->programFolder).sizeOnDisk(1))));
         QVERIFY(store::RunHistory(world_->programFolder).sizeOnDisk(1) > 0);
         QCOMPARE(cell(window, 1, 1).size(), QStringLiteral("2026/01/01 00:00:00").size());
         QCOMPARE(shownPages(window), (std::vector<QString>{q(world_->tree.at("other/x.html"))}));

@@ -55,22 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "/site/10.html\nほか 2 件"}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.what); });
 
-struct SizeCase {
-    std::uint64_t bytes;
-    const char* shown;
-};
-
-class SizeText : public testing::TestWithParam<SizeCase> {};
-
-TEST_P(SizeText, usesTheLargestUnitThatKeepsOneOrMore) {
-    EXPECT_EQ(sorvane::sizeText(GetParam().bytes), GetParam().shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SizeText,
-                         testing::Values(SizeCase{0, "0 B"}, SizeCase{1023, "1023 B"}, SizeCase{1024, "1.0 KB"},
-                                         SizeCase{1536, "1.5 KB"}, SizeCase{5 * 1024 * 1024, "5.0 MB"},
-                                         SizeCase{2147483648ULL, "2.0 GB"}, SizeCase{3ULL << 50, "3072.0 TB"}));
-
 TEST(RunRows, markARunThatWasInterrupted) {
     testing_support::TempFolder program, tree;
     store::ProgramFolder programFolder(program.path());

@@ -141,12 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"1.2.3G", std::nullopt}, SizeCase{"-1", std::nullopt}, SizeCase{"2 G", std::nullopt},
                     SizeCase{"2X", std::nullopt}, SizeCase{"99999999999T", std::nullopt}));
 
-TEST(SizeText, tellsBytesInTheLargestUnitBelowThem) {
-    EXPECT_EQ(store::sizeText(0), "0 B");
-    EXPECT_EQ(store::sizeText(1023), "1023 B");
-    EXPECT_EQ(store::sizeText(1536), "1.5 KiB");
-    EXPECT_EQ(store::sizeText(2ull << 30), "2.0 GiB");
-    EXPECT_EQ(store::sizeText(3ull << 40), "3.0 TiB");
+struct SizeTextCase {
+    std::uint64_t bytes;
+    const char* shown;
+};
+
+class SizeText : public testing::TestWithParam<SizeTextCase> {};
+
+TEST_P(SizeText, tellsBytesInTheLargestUnitThatKeepsOneOrMore) {
+    EXPECT_EQ(store::sizeText(GetParam().bytes), GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SizeText,
+                         testing::Values(SizeTextCase{0, "0 B"}, SizeTextCase{1023, "1023 B"},
+                                         SizeTextCase{1024, "1.0 KiB"}, SizeTextCase{1536, "1.5 KiB"},
+                                         SizeTextCase{5 * 1024 * 1024, "5.0 MiB"}, SizeTextCase{2ull << 30, "2.0 GiB"},
+                                         SizeTextCase{3ull << 40, "3.0 TiB"}, SizeTextCase{3ull << 50, "3072.0 TiB"}));
 
 } // namespace
