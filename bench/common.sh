@@ -63,3 +63,26 @@ remove_work_folder() {
         rm -rf "$work"
     fi
 }
+
+# Makes COPY a fresh copy of the tree MASTER, synced and read once, so that every contender starts
+# from the same bytes with the same pages in the page cache.
+restore() { # MASTER COPY
+    rm -rf "$2"
+    cp -a "$1" "$2"
+    sync
+    find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
+}
+
+# Wall seconds of one run of COMMAND; its output is thrown away, its errors kept in $work/stderr
+# (the last run's), and a failure stops the script.
+seconds() { # COMMAND...
+    python3 -c '
+import subprocess, sys, time
+t = time.perf_counter()
+with open(sys.argv[1], "w") as errors:
+    subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL, stderr=errors)
+print(f"{time.perf_counter() - t:.4f}")' "$work/stderr" "$@"
+}
+
+median() { python3 -c 'import statistics, sys; print(f"{statistics.median(map(float, sys.argv[1:])):.4f}")' "$@"; }
+calc() { python3 -c "print(format($1, '.${2:-3}f'))"; } # EXPRESSION [DECIMALS]

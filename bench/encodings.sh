@@ -42,24 +42,9 @@ use_release_binary "$repo/build-bench"
 
 make_work_folder sorvane-encodings
 
-restore() { # MASTER COPY
-    rm -rf "$2"
-    cp -a "$1" "$2"
-    sync
-    find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
-}
-seconds() { # COMMAND...: wall seconds of one run
-    python3 -c '
-import subprocess, sys, time
-t = time.perf_counter()
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-print(f"{time.perf_counter() - t:.4f}")' "$@"
-}
 floor() { # TREE: wall seconds of reading every page once
     seconds bash -c 'find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null' floor "$1"
 }
-median() { python3 -c 'import statistics, sys; print(f"{statistics.median(map(float, sys.argv[1:])):.4f}")' "$@"; }
-calc() { python3 -c "print(format($1, '.${2:-3}f'))"; }
 
 for encoding in cp932 utf-8; do
     BENCH_ENCODING=$encoding python3 "$generator" content "$work/content-$encoding.txt"

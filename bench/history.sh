@@ -54,21 +54,6 @@ fi
 
 make_work_folder sorvane-history
 
-restore() { # MASTER COPY
-    rm -rf "$2"
-    cp -a "$1" "$2"
-    sync
-    find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
-}
-seconds() { # COMMAND...: wall seconds of one run
-    python3 -c '
-import subprocess, sys, time
-t = time.perf_counter()
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
-print(f"{time.perf_counter() - t:.4f}")' "$@"
-}
-median() { python3 -c 'import statistics, sys; print(f"{statistics.median(map(float, sys.argv[1:])):.4f}")' "$@"; }
-calc() { python3 -c "print(format($1, '.${2:-3}f'))"; }
 
 content="$work/content.txt"
 python3 "$generator" content "$content"

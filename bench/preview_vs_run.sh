@@ -48,12 +48,6 @@ make_work_folder sorvane-preview-bench
 
 # A copy that starts from the master's bytes, written out and read once, so both meet the same
 # warm page cache and no write-back of the copy runs under the clock.
-restore() { # MASTER COPY
-    rm -rf "$2"
-    cp -a "$1" "$2"
-    sync
-    find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
-}
 
 # Runs the command after LABEL with its output going to OUT, and appends "LABEL SECONDS" to
 # the times; a failing command ends the benchmark.

@@ -43,21 +43,6 @@ fi
 [[ -x $window_run ]] || die "no executable at $window_run"
 make_work_folder sorvane-window
 
-restore() { # MASTER COPY
-    rm -rf "$2"
-    cp -a "$1" "$2"
-    sync
-    find "$2" -name '*.html' -print0 | xargs -0 cat >/dev/null
-}
-seconds() { # COMMAND...: wall seconds of one run; its output thrown away, its errors in $work/stderr
-    python3 -c '
-import subprocess, sys, time
-t = time.perf_counter()
-with open(sys.argv[1], "w") as errors:
-    subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL, stderr=errors)
-print(f"{time.perf_counter() - t:.4f}")' "$work/stderr" "$@"
-}
-median() { python3 -c 'import statistics, sys; print(f"{statistics.median(map(float, sys.argv[1:])):.4f}")' "$@"; }
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
