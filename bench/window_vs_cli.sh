@@ -49,30 +49,40 @@ echo "load average before: $(loadavg) on $(nproc) cores (other work on the machi
 content="$work/content.txt"
 python3 "$generator" content "$content"
 python3 "$generator" tree "$work/master" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
-prog="$work/prog"
-make_bench_program_folder "$prog" "$work/tree" "$content"
+# Each door has a program folder of its own, so that both histories grow alike: a run's start
+# costs more as the history holds more runs.
+make_bench_program_folder "$work/prog-cli" "$work/tree" "$content"
+make_bench_program_folder "$work/prog-window" "$work/tree" "$content"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 
 cli=() window=() click=()
-for ((round = 1; round <= runs; round++)); do
+run_cli() {
     restore "$work/master" "$work/tree"
-    cli+=("$(seconds "$prog/sorvane" --run-list bench)")
+    cli+=("$(seconds "$work/prog-cli/sorvane" --run-list bench)")
     rm -rf "$work/by-cli"
     mv "$work/tree" "$work/by-cli"
+}
+run_window() {
     restore "$work/master" "$work/tree"
-    window+=("$(seconds "$window_run" "$prog" bench)")
+    window+=("$(seconds "$window_run" "$work/prog-window" bench)")
     click+=("$(sed -n 's/^click to end: \([0-9.]*\) s$/\1/p' "$work/stderr")")
+    rm -rf "$work/by-window"
+    mv "$work/tree" "$work/by-window"
+}
+for ((round = 1; round <= runs; round++)); do
+    # Which goes first changes each round, so that neither always meets the later state.
+    if ((round % 2)); then run_cli; run_window; else run_window; run_cli; fi
     echo "  round $round: command line ${cli[-1]} s, window ${window[-1]} s (from the click ${click[-1]} s)" \
         "(load $(loadavg))"
 done
-diff -r "$work/by-cli" "$work/tree" >"$work/compare.diff" || {
+diff -r "$work/by-cli" "$work/by-window" >"$work/compare.diff" || {
     head -20 "$work/compare.diff" >&2
     die "the window and the command line left different pages (above)"
 }
 # Once more for what the window says: its messages and how often it painted the bar.
 restore "$work/master" "$work/tree"
-"$window_run" "$prog" bench 2>&1 | grep -v '^QStandardPaths' | sed 's/^/  window: /'
+"$window_run" "$work/prog-window" bench 2>&1 | grep -v '^QStandardPaths' | sed 's/^/  window: /'
 
 cli_median=$(median "${cli[@]}")
 window_median=$(median "${window[@]}")
