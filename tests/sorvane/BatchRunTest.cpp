@@ -73,8 +73,9 @@ TEST_P(BatchRunTest, eachListRunsOnItsStoredSettingsAndARefusedOneChangesNothing
     const bool marksUnreadable =
         std::find(batch.marked.begin(), batch.marked.end(), "unreadable") != batch.marked.end();
     EXPECT_EQ(sink.unreadableContent.has_value(), marksUnreadable);
-    if (marksUnreadable)
+    if (marksUnreadable) {
         EXPECT_EQ(sink.unreadableContent->path, program_.at("pipe.txt"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
