@@ -35,10 +35,13 @@ RunPreview::RunPreview(store::Store& store, const store::ProgramFolder& programF
 bool RunPreview::look(const ListSettings& settings, const std::function<void(const RewrittenPage&)>& changed) {
     summary_ = {};
     unterminated_.clear();
-    store_.Execute("DELETE FROM データ ;");
+    // The collection empties the work table in its own transaction; a look refused before it
+    // still leaves the table empty, as a run does.
     std::optional<ListBlocks> blocks = ListBlocks::of(settings, sink_);
-    if (!blocks)
+    if (!blocks) {
+        store_.Execute("DELETE FROM データ ;");
         return false;
+    }
 
     std::vector<FileProblem> problems;
     // No leftovers are removed: a look changes nothing in the folders.

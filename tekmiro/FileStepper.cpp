@@ -26,9 +26,8 @@ void FileStepper::execute(const std::string& rootFolder) {
     pages_.clear();
     std::vector<collect::UnreadableFolder> unreadable;
     try {
-        store_.Execute("DELETE FROM データ ;");
-        // A link is not collected: its preview would show, and its update refuse, a file that
-        // may lie anywhere, outside the root too.
+        // The collection empties the work table first, in its own transaction. A link is not collected: its preview
+        // would show, and its update refuse, a file that may lie anywhere, outside the root too.
         collect::Collection collection =
             collect::collectWithoutLinks(store_, {{rootFolder, true}}, collect::FilePattern("*.html"));
         unreadable = std::move(collection.unreadable);
