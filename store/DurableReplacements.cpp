@@ -7,10 +7,10 @@
 
 namespace store {
 
-void DurableReplacements::recordInto(HistoryRecorder& history) {
-    history_ = &history;
-    if (!fileSystems_.contains(history.device()))
-        fileSystems_.emplace(history.device(), FileHandle(::dup(history.fileSystemFd())));
+void DurableReplacements::recordInto(ReplacementRecords& records) {
+    records_ = &records;
+    if (!fileSystems_.contains(records.device()))
+        fileSystems_.emplace(records.device(), FileHandle(::dup(records.fileSystemFd())));
 }
 
 std::vector<DurableReplacements::Failure> DurableReplacements::add(std::size_t tag, FileReplacement replacement) {
@@ -60,12 +60,12 @@ void DurableReplacements::putGroupInPlace(std::vector<Failure>& failures) {
         devices.insert(waiting.replacement.original().status.st_dev);
         written.push_back(std::move(waiting));
     }
-    if (history_ && !written.empty()) {
-        devices.insert(history_->device());
-        if (int error = history_->writeRecords()) {
+    if (records_ && !written.empty()) {
+        devices.insert(records_->device());
+        if (int error = records_->writeRecords()) {
             // Without their records the replacements could not be taken back: none is made.
             for (Waiting& waiting : written)
-                failures.push_back({waiting.tag, FileError{history_->folder(), error}});
+                failures.push_back({waiting.tag, FileError{records_->folder(), error}});
             written.clear();
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileReplacement.h"
-#include "HistoryRecorder.h"
+#include "ReplacementRecords.h"
 
 #include <sys/types.h>
 
@@ -31,9 +31,9 @@ public:
 
     explicit DurableReplacements(std::size_t groupSize = kGroupSize) : groupSize_(groupSize) {}
 
-    /// Makes the records of `history` durable with each group, before the group's renames: a
-    /// page is never replaced without its old content and record safe in the history.
-    void recordInto(HistoryRecorder& history);
+    /// Makes `records` durable with each group, before the group's renames: a page is never
+    /// replaced without its old content and record safe in the history.
+    void recordInto(ReplacementRecords& records);
 
     /// Takes a replacement whose content is written; once the group is full it is put in place.
     /// Gives the failures of that.
@@ -65,7 +65,7 @@ private:
     std::vector<Waiting> waiting_;
     std::vector<Renamed> renamedSinceSync_;
     std::map<dev_t, FileHandle> fileSystems_; // a descriptor on each file system touched, for syncfs
-    HistoryRecorder* history_ = nullptr;
+    ReplacementRecords* records_ = nullptr;
 };
 
 } // namespace store

@@ -5,6 +5,7 @@
 #include "FileHandle.h"
 #include "PinnedFile.h"
 #include "ProgramFolder.h"
+#include "ReplacementRecords.h"
 #include "RunHistory.h"
 
 #include <sys/types.h>
@@ -26,7 +27,7 @@ namespace store {
 /// its owner, mode and attributes elsewhere), and a record of it and of its new content is added.
 /// The records and kept contents must be made durable (`writeRecords` and a sync of the history's
 /// file system) before the replacements they cover are renamed into place.
-class HistoryRecorder {
+class HistoryRecorder final : public ReplacementRecords {
 public:
     /// Starts run number newest + 1 of the history of `programFolder`, first removing the oldest
     /// runs beyond the newest `keep` and beyond `keepBytes` on disk (the history's default room
@@ -46,7 +47,7 @@ public:
     ~HistoryRecorder();
 
     std::uint64_t number() const { return number_; }
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const override { return folder_; }
 
     enum class Keeping {
         LinkWherePossible, ///< the page is to be replaced by a new file: its old file may be kept itself
@@ -66,7 +67,7 @@ public:
     /// could not be written are dropped whole with the kept contents they name: none is left in
     /// the history. Every page recorded by one call is replaced, or given up, before the next
     /// call: the pages of a run that is killed are looked at from its last call's records on.
-    int writeRecords();
+    int writeRecords() override;
 
     /// Removes the kept content `kept` of a page that was not replaced after all.
     void discard(const std::string& kept);
@@ -89,8 +90,8 @@ public:
     std::uint64_t recordedPages() const { return recorded_; }
 
     /// A descriptor on the history's file system, for syncing it.
-    int fileSystemFd() const { return pages_.fd(); }
-    dev_t device() const { return device_; }
+    int fileSystemFd() const override { return pages_.fd(); }
+    dev_t device() const override { return device_; }
 
     /// Ends the recording: a run that recorded no page leaves nothing in the history; any other
     /// is marked as one that ended.
