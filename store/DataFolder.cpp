@@ -1,7 +1,5 @@
 #include "DataFolder.h"
 
-#include "StoreError.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +29,7 @@ void makeFolders(const std::string& folder) {
     struct stat status {};
     if (stat(folder.c_str(), &status) == 0) {
         if (!S_ISDIR(status.st_mode))
-            throw StoreError("cannot make the folder " + folder + ": a file of that name is in the way");
+            throw DataFolderError("cannot make the folder " + folder + ": a file of that name is in the way");
         return;
     }
     std::string parent = std::filesystem::path(folder).parent_path().string();
@@ -40,10 +38,10 @@ void makeFolders(const std::string& folder) {
     if (mkdir(folder.c_str(), 0700) != 0) {
         if (errno == EEXIST) // made meanwhile by another start
             return;
-        throw StoreError("cannot make the folder " + folder + ": " + std::strerror(errno));
+        throw DataFolderError("cannot make the folder " + folder + ": " + std::strerror(errno));
     }
     if (chmod(folder.c_str(), 0700) != 0)
-        throw StoreError("cannot make the folder " + folder + " private: " + std::strerror(errno));
+        throw DataFolderError("cannot make the folder " + folder + " private: " + std::strerror(errno));
 }
 
 std::optional<std::string> environment(const char* name) {
@@ -72,8 +70,8 @@ ProgramFolder chooseDataFolder(std::string_view programName, const DataFolderPla
     else if (isAbsolute(place.home))
         base = ProgramFolder(*place.home).file(".local/share");
     else
-        throw StoreError("cannot find a folder for the data of " + std::string(programName) + ": " +
-                         place.programFolder + " cannot be written and the home folder is unknown");
+        throw DataFolderError("cannot find a folder for the data of " + std::string(programName) + ": " +
+                              place.programFolder + " cannot be written and the home folder is unknown");
     ProgramFolder dataFolder(ProgramFolder(base).file(programName));
     makeFolders(dataFolder.path());
     return dataFolder;
@@ -89,7 +87,7 @@ std::optional<ProgramFolder> dataFolderOfRunningProgram(std::string_view program
     try {
         return chooseDataFolder(programName, {executable.parent_path().string(), INSTALLED_PROGRAM_FOLDER,
                                               environment("XDG_DATA_HOME"), homeFolder()});
-    } catch (const StoreError& problem) {
+    } catch (const DataFolderError& problem) {
         err << programName << ": " << problem.what() << "\n";
         return std::nullopt;
     }

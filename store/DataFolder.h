@@ -4,10 +4,17 @@
 
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace store {
+
+/// No folder for the program's data could be found or made.
+class DataFolderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 /// What the choice of a program's data folder looks at.
 struct DataFolderPlace {
@@ -22,7 +29,7 @@ struct DataFolderPlace {
 /// An installed program, or one whose folder it cannot write, keeps them per user in
 /// $XDG_DATA_HOME/`programName`, or $HOME/.local/share/`programName` when XDG_DATA_HOME is unset,
 /// empty or not an absolute path; the folders missing on the way are made, mode 0700.
-/// Throws StoreError when no such folder can be found or made.
+/// Throws DataFolderError when no such folder can be found or made.
 ProgramFolder chooseDataFolder(std::string_view programName, const DataFolderPlace& place);
 
 /// chooseDataFolder for the program that is running now, from its executable and environment;

@@ -2,7 +2,6 @@
 #include "support/TempFolder.h"
 
 #include "store/DataFolder.h"
-#include "store/StoreError.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +49,7 @@ protected:
         auto step = [&] {
             try {
                 return store::chooseDataFolder("sorvane", place).path() == expected ? kChosen : kOtherFolder;
-            } catch (const store::StoreError& error) {
+            } catch (const store::DataFolderError& error) {
                 return std::string(error.what()).find(expected) != std::string::npos ? kRefused : kOtherRefusal;
             }
         };
