@@ -63,7 +63,7 @@ void takeFiles(store::Store& store, const std::string& folder, const FolderListi
 }
 
 Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
-                        const store::TemporaryNames* leftoversOf, FileLinks links) {
+                        const files::TemporaryNames* leftoversOf, FileLinks links) {
     Collection collection;
     auto list = [&](const std::string& path) {
         FolderListing listing = listFolder(path, leftoversOf);
@@ -97,7 +97,7 @@ Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roo
 } // namespace
 
 std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
-                                      const FilePattern& pattern, const store::TemporaryNames* leftoversOf) {
+                                      const FilePattern& pattern, const files::TemporaryNames* leftoversOf) {
     return collectFiles(store, roots, pattern, leftoversOf, FileLinks::Taken).unreadable;
 }
 

@@ -2,8 +2,8 @@
 
 #include "FilePattern.h"
 
+#include "files/TemporaryNames.h"
 #include "store/Store.h"
-#include "store/TemporaryNames.h"
 
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ struct UnreadableFolder {
 /// Temporary files of replacements are never collected; those of `leftoversOf` found in the
 /// folders walked are removed (see `listFolder`).
 std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
-                                      const FilePattern& pattern, const store::TemporaryNames* leftoversOf = nullptr);
+                                      const FilePattern& pattern, const files::TemporaryNames* leftoversOf = nullptr);
 
 /// What `collectWithoutLinks` left out.
 struct Collection {

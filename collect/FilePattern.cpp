@@ -1,6 +1,6 @@
 #include "FilePattern.h"
 
-#include "store/Cp932.h"
+#include "text/Cp932.h"
 
 namespace collect {
 
@@ -10,7 +10,7 @@ std::vector<char32_t> codePoints(std::string_view text) {
     std::vector<char32_t> points;
     points.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();)
-        points.push_back(store::nextCodePoint(text, pos));
+        points.push_back(text::nextCodePoint(text, pos));
     return points;
 }
 

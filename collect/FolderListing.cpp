@@ -11,7 +11,7 @@
 
 namespace collect {
 
-FolderListing listFolder(const std::string& folderPath, const store::TemporaryNames* leftoversOf) {
+FolderListing listFolder(const std::string& folderPath, const files::TemporaryNames* leftoversOf) {
     FolderListing listing;
     DIR* folder = opendir(folderPath.empty() ? "" : folderPath.c_str());
     if (folder == nullptr) {
@@ -29,7 +29,7 @@ FolderListing listFolder(const std::string& folderPath, const store::TemporaryNa
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        if (store::TemporaryNames::isTemporary(name)) {
+        if (files::TemporaryNames::isTemporary(name)) {
             if (leftoversOf != nullptr && leftoversOf->isOwn(name))
                 unlinkat(folderFd, name, 0);
             continue;

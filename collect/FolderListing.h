@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/TemporaryNames.h"
+#include "files/TemporaryNames.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +19,6 @@ struct FolderListing {
 /// Named pipes, devices and sockets are left out, so no run ever opens one, and so are the
 /// temporary files of replacements. Those that `leftoversOf` made are removed: a replacement
 /// that was killed left them, which only the holder of its program folder may tell for sure.
-FolderListing listFolder(const std::string& folderPath, const store::TemporaryNames* leftoversOf = nullptr);
+FolderListing listFolder(const std::string& folderPath, const files::TemporaryNames* leftoversOf = nullptr);
 
 } // namespace collect

@@ -2,8 +2,8 @@
 
 #include "UnlinkedAccessRows.h"
 
-#include "store/AccessConversion.h"
-#include "store/JapaneseWords.h"
+#include "access/AccessConversion.h"
+#include "access/JapaneseWords.h"
 
 namespace platform {
 
@@ -14,7 +14,7 @@ constexpr std::size_t kPathsShown = 10;
 
 const QString kEnding = QStringLiteral("\nプログラムを終了します。");
 
-QString summaryOf(const store::AccessConversion& conversion, const QStringList& unlinked) {
+QString summaryOf(const accessdb::AccessConversion& conversion, const QStringList& unlinked) {
     const auto& summary = conversion.summary;
     QString text = QStringLiteral("変換しました。リスト %1 件、フォルダ %2 件、一括更新 %3 件、"
                                   "一括更新の組み合わせ %4 件を取り込みました。\n"
@@ -46,8 +46,8 @@ QString summaryOf(const store::AccessConversion& conversion, const QStringList& 
 
 } // namespace
 
-bool offerAccessConversion(const store::ProgramFolder& folder, Dialogs& dialogs) {
-    const QString path = QString::fromStdString(folder.file(store::kStoreFileName));
+bool offerAccessConversion(const files::ProgramFolder& folder, Dialogs& dialogs) {
+    const QString path = QString::fromStdString(folder.file(files::kStoreFileName));
     if (!dialogs.question(nullptr, path + QStringLiteral("\n以前の形式のデータファイルです。変換しますか？"),
                           QString())) {
         dialogs.message(nullptr,
@@ -58,13 +58,13 @@ bool offerAccessConversion(const store::ProgramFolder& folder, Dialogs& dialogs)
                         QString());
         return false;
     }
-    auto rows = store::readAccessStore(folder.file(store::kStoreFileName));
-    if (auto* error = std::get_if<store::AccessError>(&rows)) {
-        dialogs.message(nullptr, QString::fromStdString(store::describeInJapanese(*error)) + kEnding, QString());
+    auto rows = accessdb::readAccessStore(folder.file(files::kStoreFileName));
+    if (auto* error = std::get_if<accessdb::AccessError>(&rows)) {
+        dialogs.message(nullptr, QString::fromStdString(accessdb::describeInJapanese(*error)) + kEnding, QString());
         return false;
     }
-    const auto& read = std::get<store::AccessStoreRows>(rows);
-    std::vector<store::PrefixMapping> mappings;
+    const auto& read = std::get<accessdb::AccessStoreRows>(rows);
+    std::vector<accessdb::PrefixMapping> mappings;
     if (auto roots = read.windowsRoots(); !roots.empty()) {
         auto chosen = dialogs.choosePrefixFolders(nullptr, roots);
         if (!chosen) {
@@ -76,16 +76,16 @@ bool offerAccessConversion(const store::ProgramFolder& folder, Dialogs& dialogs)
         }
         mappings = std::move(*chosen);
     }
-    auto converted = store::convertAccessStore(read, folder, mappings);
-    if (auto* error = std::get_if<store::AccessError>(&converted)) {
+    auto converted = accessdb::convertAccessStore(read, folder, mappings);
+    if (auto* error = std::get_if<accessdb::AccessError>(&converted)) {
         dialogs.message(nullptr,
-                        QString::fromStdString(store::describeInJapanese(*error)) +
+                        QString::fromStdString(accessdb::describeInJapanese(*error)) +
                             QStringLiteral("\n変換していません。データファイル %1 には手を加えていません。").arg(path) +
                             kEnding,
                         QString());
         return false;
     }
-    dialogs.message(nullptr, summaryOf(std::get<store::AccessConversion>(converted), unlinkedAccessRows(read)),
+    dialogs.message(nullptr, summaryOf(std::get<accessdb::AccessConversion>(converted), unlinkedAccessRows(read)),
                     QString());
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "Dialogs.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 
 namespace platform {
 
@@ -11,6 +11,6 @@ namespace platform {
 /// the Access file as `data.mdb.access` and makes a store of its lists, folders and batches.
 /// Gives whether the start can go on to open the store; when not, the user has been told why and
 /// the program folder is as it was.
-bool offerAccessConversion(const store::ProgramFolder& folder, Dialogs& dialogs);
+bool offerAccessConversion(const files::ProgramFolder& folder, Dialogs& dialogs);
 
 } // namespace platform

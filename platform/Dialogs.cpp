@@ -56,8 +56,8 @@ std::optional<QString> QtDialogs::chooseSaveFile(QWidget* parent, const QString&
     return file;
 }
 
-std::optional<std::vector<store::PrefixMapping>> QtDialogs::choosePrefixFolders(QWidget* parent,
-                                                                                const std::vector<std::string>& roots) {
+std::optional<std::vector<accessdb::PrefixMapping>>
+QtDialogs::choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) {
     PrefixFolderDialog dialog(roots, *this, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

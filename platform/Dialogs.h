@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/WindowsPathMapping.h"
+#include "access/WindowsPathMapping.h"
 
 #include <QString>
 
@@ -39,7 +39,7 @@ public:
     /// The prefix dialog: a folder of this machine for each Windows drive or share of `roots`
     /// ("C:", "\\server\share"); a root left without one is not in the result. Nothing when
     /// cancelled.
-    virtual std::optional<std::vector<store::PrefixMapping>>
+    virtual std::optional<std::vector<accessdb::PrefixMapping>>
     choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) = 0;
 };
 
@@ -56,7 +56,7 @@ public:
     std::optional<QString> chooseFolder(QWidget* parent) override;
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
     std::optional<QString> chooseSaveFile(QWidget* parent, const QString& suggested) override;
-    std::optional<std::vector<store::PrefixMapping>>
+    std::optional<std::vector<accessdb::PrefixMapping>>
     choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) override;
 };
 

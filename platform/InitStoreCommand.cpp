@@ -4,16 +4,16 @@
 
 namespace platform {
 
-int runInitStoreCommand(std::string_view programName, const store::ProgramFolder& folder, std::ostream& out,
+int runInitStoreCommand(std::string_view programName, const files::ProgramFolder& folder, std::ostream& out,
                         std::ostream& err) {
     try {
         store::StoreInitReport report = store::initializeStore(folder);
         if (report.createdSettings)
-            out << "created " << folder.file(store::kSettingsFileName) << "\n";
+            out << "created " << folder.file(files::kSettingsFileName) << "\n";
         if (report.createdStore)
-            out << "created " << folder.file(store::kStoreFileName) << "\n";
+            out << "created " << folder.file(files::kStoreFileName) << "\n";
         if (!report.createdStore)
-            out << folder.file(store::kStoreFileName) << " exists; left as it is\n";
+            out << folder.file(files::kStoreFileName) << " exists; left as it is\n";
         return 0;
     } catch (const store::StoreError& error) {
         err << programName << ": " << error.what() << "\n";

@@ -96,8 +96,8 @@ void PrefixFolderDialog::accept() {
     QDialog::accept();
 }
 
-std::vector<store::PrefixMapping> PrefixFolderDialog::mappings() const {
-    std::vector<store::PrefixMapping> chosen;
+std::vector<accessdb::PrefixMapping> PrefixFolderDialog::mappings() const {
+    std::vector<accessdb::PrefixMapping> chosen;
     for (std::size_t row = 0; row < roots_.size(); ++row) {
         const std::string folder = folders_[row]->text().trimmed().toStdString();
         if (!folder.empty())

@@ -28,7 +28,7 @@ public:
     PrefixFolderDialog(const std::vector<std::string>& roots, Dialogs& dialogs, QWidget* parent = nullptr);
 
     /// The roots given a folder, each with its folder.
-    std::vector<store::PrefixMapping> mappings() const;
+    std::vector<accessdb::PrefixMapping> mappings() const;
 
     void accept() override;
 

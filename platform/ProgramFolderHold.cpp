@@ -1,15 +1,15 @@
 #include "ProgramFolderHold.h"
 
-#include "store/JapaneseWords.h"
+#include "files/JapaneseWords.h"
 
 namespace platform {
 
-std::optional<store::ProgramFolderLock> holdProgramFolder(QWidget* window, Dialogs& dialogs,
-                                                          const store::ProgramFolder& folder, const QString& title) {
-    auto acquired = store::ProgramFolderLock::acquire(folder);
-    if (auto* lock = std::get_if<store::ProgramFolderLock>(&acquired))
+std::optional<files::ProgramFolderLock> holdProgramFolder(QWidget* window, Dialogs& dialogs,
+                                                          const files::ProgramFolder& folder, const QString& title) {
+    auto acquired = files::ProgramFolderLock::acquire(folder);
+    if (auto* lock = std::get_if<files::ProgramFolderLock>(&acquired))
         return std::move(*lock);
-    const auto& refusal = std::get<store::LockRefusal>(acquired);
+    const auto& refusal = std::get<files::LockRefusal>(acquired);
     const QString path = QString::fromStdString(refusal.folder);
     if (refusal.heldElsewhere)
         dialogs.message(window,
@@ -20,7 +20,7 @@ std::optional<store::ProgramFolderLock> holdProgramFolder(QWidget* window, Dialo
     else
         dialogs.message(window,
                         QStringLiteral("プログラムのフォルダ %1 を使えません（%2）。何も変更していません。")
-                            .arg(path, QString::fromStdString(store::describeErrorInJapanese(refusal.error))),
+                            .arg(path, QString::fromStdString(files::describeErrorInJapanese(refusal.error))),
                         title);
     return std::nullopt;
 }

@@ -58,8 +58,8 @@ SideBySideView::SideBySideView(QWidget* parent)
             &QScrollBar::setValue);
 }
 
-void SideBySideView::showChange(const store::TextComparison& change) {
-    const std::vector<store::DiffRun>& runs = change.runs;
+void SideBySideView::showChange(const text::TextComparison& change) {
+    const std::vector<text::DiffRun>& runs = change.runs;
     auto before = [&change](std::size_t line) { return QString::fromStdString(change.before[line]); };
     auto after = [&change](std::size_t line) { return QString::fromStdString(change.after[line]); };
     QStringList left;
@@ -70,8 +70,8 @@ void SideBySideView::showChange(const store::TextComparison& change) {
     std::size_t b = 0;
     std::size_t a = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const store::DiffRun& run = runs[r];
-        if (run.kind == store::DiffRun::Kind::Same) {
+        const text::DiffRun& run = runs[r];
+        if (run.kind == text::DiffRun::Kind::Same) {
             for (std::size_t i = 0; i < run.count; ++i) {
                 left.append(before(b++));
                 right.append(after(a++));
@@ -81,9 +81,9 @@ void SideBySideView::showChange(const store::TextComparison& change) {
             continue;
         }
         // Removed lines stand beside the added lines that replace them.
-        std::size_t removed = run.kind == store::DiffRun::Kind::Removed ? run.count : 0;
-        std::size_t added = run.kind == store::DiffRun::Kind::Added ? run.count : 0;
-        if (removed > 0 && r + 1 < runs.size() && runs[r + 1].kind == store::DiffRun::Kind::Added)
+        std::size_t removed = run.kind == text::DiffRun::Kind::Removed ? run.count : 0;
+        std::size_t added = run.kind == text::DiffRun::Kind::Added ? run.count : 0;
+        if (removed > 0 && r + 1 < runs.size() && runs[r + 1].kind == text::DiffRun::Kind::Added)
             added = runs[++r].count;
         for (std::size_t i = 0; i < std::max(removed, added); ++i) {
             changedRows_.push_back(static_cast<int>(left.size()));

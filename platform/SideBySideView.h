@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/TextComparison.h"
+#include "text/TextComparison.h"
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -18,7 +18,7 @@ public:
     explicit SideBySideView(QWidget* parent = nullptr);
 
     /// Shows the lines before and after the change, aligned as its runs (their diff) say.
-    void showChange(const store::TextComparison& change);
+    void showChange(const text::TextComparison& change);
     void clear();
 
     /// The font of both boxes.

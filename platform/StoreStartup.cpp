@@ -2,7 +2,7 @@
 
 #include "AccessStoreOffer.h"
 
-#include "store/AccessFile.h"
+#include "access/AccessFile.h"
 #include "store/JapaneseWords.h"
 
 namespace platform {
@@ -15,8 +15,8 @@ QString describe(const store::StoreOpenError& error) {
 
 } // namespace
 
-std::optional<store::Store> openStoreAtStart(const store::ProgramFolder& folder, Dialogs& dialogs) {
-    if (store::hasAccessSignature(folder.file(store::kStoreFileName)) && !offerAccessConversion(folder, dialogs))
+std::optional<store::Store> openStoreAtStart(const files::ProgramFolder& folder, Dialogs& dialogs) {
+    if (accessdb::hasAccessSignature(folder.file(files::kStoreFileName)) && !offerAccessConversion(folder, dialogs))
         return std::nullopt;
     auto opened = store::Store::open(folder);
     if (auto* error = std::get_if<store::StoreOpenError>(&opened)) {

@@ -12,6 +12,6 @@ namespace platform {
 /// created on the user's word, an Access file of the earlier programs converted on it; any other
 /// problem is explained. Nothing when the program
 /// should end; the files are then as they were.
-std::optional<store::Store> openStoreAtStart(const store::ProgramFolder& folder, Dialogs& dialogs);
+std::optional<store::Store> openStoreAtStart(const files::ProgramFolder& folder, Dialogs& dialogs);
 
 } // namespace platform

@@ -10,7 +10,7 @@ QString q(const std::string& text) {
 }
 } // namespace
 
-QStringList unlinkedAccessRows(const store::AccessStoreRows& rows) {
+QStringList unlinkedAccessRows(const accessdb::AccessStoreRows& rows) {
     std::set<std::string> lists, batches;
     for (const auto& list : rows.lists)
         lists.insert(list.name);

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-int runWindowProgram(int argc, char** argv, const QString& name, const store::ProgramFolder& programFolder,
+int runWindowProgram(int argc, char** argv, const QString& name, const files::ProgramFolder& programFolder,
                      const MainWindowFactory& makeMainWindow) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(name);

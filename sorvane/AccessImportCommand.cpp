@@ -3,8 +3,8 @@
 #include "CommandLine.h"
 #include "TerminalText.h"
 
-#include "store/AccessFile.h"
-#include "store/AccessImport.h"
+#include "access/AccessFile.h"
+#include "access/AccessImport.h"
 
 namespace sorvane {
 
@@ -12,7 +12,7 @@ namespace {
 
 struct ImportRequest {
     std::string file;
-    store::AccessImportSettings settings;
+    accessdb::AccessImportSettings settings;
 };
 
 /// The request that `arguments` make, or nothing after saying on `err` what is wrong with them.
@@ -45,8 +45,8 @@ std::optional<ImportRequest> parse(const std::vector<std::string>& arguments, st
     return request;
 }
 
-void sayWhatWasNamed(const store::AccessImportSummary& summary, std::ostream& err) {
-    using LeftOut = store::AccessImportSummary::LeftOut;
+void sayWhatWasNamed(const accessdb::AccessImportSummary& summary, std::ostream& err) {
+    using LeftOut = accessdb::AccessImportSummary::LeftOut;
     for (const auto& path : summary.unmapped) {
         err << "sorvane: not mapped: " << (path.contentFile ? "the content file " : "the folder ")
             << escapedForTerminal(path.path) << " of list \"" << escapedForTerminal(path.listName)
@@ -75,22 +75,22 @@ void sayWhatWasNamed(const store::AccessImportSummary& summary, std::ostream& er
 
 } // namespace
 
-int runImportAccessCommand(const std::vector<std::string>& arguments, const store::ProgramFolder& programFolder,
+int runImportAccessCommand(const std::vector<std::string>& arguments, const files::ProgramFolder& programFolder,
                            std::ostream& out, std::ostream& err) {
     auto request = parse(arguments, err);
     if (!request)
         return kExitUsage;
-    auto imported = store::importAccessFile(request->file, programFolder, request->settings);
-    if (auto* error = std::get_if<store::AccessError>(&imported)) {
+    auto imported = accessdb::importAccessFile(request->file, programFolder, request->settings);
+    if (auto* error = std::get_if<accessdb::AccessError>(&imported)) {
         err << "sorvane: " << escapedForTerminal(error->describe()) << "\n";
-        if ((error->problem == store::AccessProblem::StoreUnusable ||
-             error->problem == store::AccessProblem::StoreExists) &&
-            store::hasAccessSignature(programFolder.file(store::kStoreFileName)))
-            err << "sorvane: " << escapedForTerminal(programFolder.file(store::kStoreFileName))
+        if ((error->problem == accessdb::AccessProblem::StoreUnusable ||
+             error->problem == accessdb::AccessProblem::StoreExists) &&
+            accessdb::hasAccessSignature(programFolder.file(files::kStoreFileName)))
+            err << "sorvane: " << escapedForTerminal(programFolder.file(files::kStoreFileName))
                 << " is itself an Access file: move it aside (say, to data.mdb.access) and import it from there\n";
         return kExitUsage;
     }
-    const auto& summary = std::get<store::AccessImportSummary>(imported);
+    const auto& summary = std::get<accessdb::AccessImportSummary>(imported);
     out << "imported from " << escapedForTerminal(request->file) << ": " << summary.lists << " lists, "
         << summary.folders << " folders, " << summary.batches << " batches, " << summary.members << " members\n";
     sayWhatWasNamed(summary, err);

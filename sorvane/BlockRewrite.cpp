@@ -17,7 +17,7 @@ std::size_t codeLineLimit(const Blocks& blocks) {
 
 /// Passes over a byte order mark before the first line's text; true when the first line ended
 /// with it.
-bool passOverMark(store::LineReader& in, std::size_t byteOrderMark, store::LineWriter* out) {
+bool passOverMark(files::LineReader& in, std::size_t byteOrderMark, files::LineWriter* out) {
     if (byteOrderMark == 0 || in.atEnd())
         return false;
     bool lineEnded = false;
@@ -31,7 +31,7 @@ bool passOverMark(store::LineReader& in, std::size_t byteOrderMark, store::LineW
 }
 
 /// Copies a line too long for a code line a piece at a time, `piece` being its first piece.
-void copyLongLine(store::LineReader& in, std::string& piece, store::LineWriter& out) {
+void copyLongLine(files::LineReader& in, std::string& piece, files::LineWriter& out) {
     out.writeBytes(piece);
     bool ended = false;
     while (!ended) {
@@ -42,14 +42,14 @@ void copyLongLine(store::LineReader& in, std::string& piece, store::LineWriter& 
 }
 
 /// Passes over the rest of a line too long for a code line.
-void skipLongLine(store::LineReader& in, std::string& piece) {
+void skipLongLine(files::LineReader& in, std::string& piece) {
     while (!in.readLinePiece(piece, kLongLinePiece)) {
     }
 }
 
 } // namespace
 
-bool hasStartLine(store::LineReader& in, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark) {
+bool hasStartLine(files::LineReader& in, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark) {
     std::size_t limit = 0;
     for (const Blocks* blocks : candidates)
         limit = std::max(limit, blocks->start.longestMatchingLine());
@@ -68,11 +68,11 @@ bool hasStartLine(store::LineReader& in, const std::vector<const Blocks*>& candi
     return false;
 }
 
-bool hasStartLine(store::LineReader& in, const Blocks& blocks) {
+bool hasStartLine(files::LineReader& in, const Blocks& blocks) {
     return hasStartLine(in, {&blocks});
 }
 
-BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out,
+BlockRewriteResult rewriteBlocks(files::LineReader& in, const Blocks& blocks, files::LineWriter& out,
                                  std::size_t byteOrderMark) {
     out.setLineEnd(in.lineEnd());
     passOverMark(in, byteOrderMark, &out);
@@ -106,7 +106,7 @@ BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, st
     return replaced ? BlockRewriteResult::Replaced : BlockRewriteResult::NoBlock;
 }
 
-BlockRewriteResult copyLines(store::LineReader& in, store::LineWriter& out) {
+BlockRewriteResult copyLines(files::LineReader& in, files::LineWriter& out) {
     out.setLineEnd(in.lineEnd());
     std::string piece;
     while (!in.atEnd()) {

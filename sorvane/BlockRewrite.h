@@ -2,8 +2,8 @@
 
 #include "LineMatcher.h"
 
-#include "store/LineReader.h"
-#include "store/LineWriter.h"
+#include "files/LineReader.h"
+#include "files/LineWriter.h"
 
 #include <string>
 #include <vector>
@@ -29,18 +29,18 @@ struct Blocks {
 
 /// Whether some line of `in` is a start-code line of any of `candidates` (reads until it finds
 /// one). The first `byteOrderMark` bytes are no part of the first line's text.
-bool hasStartLine(store::LineReader& in, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark = 0);
-bool hasStartLine(store::LineReader& in, const Blocks& blocks);
+bool hasStartLine(files::LineReader& in, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark = 0);
+bool hasStartLine(files::LineReader& in, const Blocks& blocks);
 
 /// Copies `in` to `out` line by line, putting the content lines between every start-code line
 /// and the next end-code line instead of the lines there. Lines outside blocks keep their bytes;
 /// every line written, content lines included, ends with the line end of `in` (LF in a file read
 /// the Unix way, CR LF in any other). The first `byteOrderMark` bytes are copied as they are and
 /// are no part of the first line's text.
-BlockRewriteResult rewriteBlocks(store::LineReader& in, const Blocks& blocks, store::LineWriter& out,
+BlockRewriteResult rewriteBlocks(files::LineReader& in, const Blocks& blocks, files::LineWriter& out,
                                  std::size_t byteOrderMark = 0);
 
 /// Copies `in` to `out` line by line as `rewriteBlocks` copies the lines outside blocks.
-BlockRewriteResult copyLines(store::LineReader& in, store::LineWriter& out);
+BlockRewriteResult copyLines(files::LineReader& in, files::LineWriter& out);
 
 } // namespace sorvane

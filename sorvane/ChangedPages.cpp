@@ -2,7 +2,7 @@
 
 #include "TerminalText.h"
 
-#include "store/FileHandle.h"
+#include "files/FileHandle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,7 +50,7 @@ std::string realFolder(const std::string& folder) {
 
 } // namespace
 
-PageList pageList(const std::vector<store::HistoryPage>& pages, const PageListForm& form) {
+PageList pageList(const std::vector<history::HistoryPage>& pages, const PageListForm& form) {
     PageList list;
     std::optional<std::string> folder, real;
     if (form.relativeTo) {
@@ -58,7 +58,7 @@ PageList pageList(const std::vector<store::HistoryPage>& pages, const PageListFo
         real = realFolder(*folder);
     }
     std::set<std::string> listed;
-    for (const store::HistoryPage& page : pages) {
+    for (const history::HistoryPage& page : pages) {
         if (!listed.insert(page.path).second)
             continue; // a page that a batch changed twice is sent once
         std::string shown = page.path;
@@ -92,26 +92,26 @@ void nameLeftOut(const PageList& list, std::ostream& err) {
         err << "left out of the list, " << escapedForTerminal(why) << ": " << escapedForTerminal(path) << "\n";
 }
 
-std::optional<store::FileError> checkWritable(const std::string& path) {
+std::optional<files::FileError> checkWritable(const std::string& path) {
     const std::filesystem::path whole(path);
     const std::string folder = whole.has_parent_path() ? whole.parent_path().string() : ".";
     if (!whole.has_filename())
-        return store::FileError{path, EISDIR};
+        return files::FileError{path, EISDIR};
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return store::FileError{path, EISDIR};
+        return files::FileError{path, EISDIR};
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return store::FileError{path, errno};
+        return files::FileError{path, errno};
     return std::nullopt;
 }
 
-std::optional<store::FileError> writeWholeFile(const std::string& path, const std::string& text) {
+std::optional<files::FileError> writeWholeFile(const std::string& path, const std::string& text) {
     const std::filesystem::path whole(path);
     const std::string folder = whole.has_parent_path() ? whole.parent_path().string() : ".";
     std::string temporary = (whole.has_parent_path() ? folder + "/" : std::string()) + ".~changed-XXXXXX";
-    store::FileHandle file(mkostemp(temporary.data(), O_CLOEXEC));
+    files::FileHandle file(mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.isOpen())
-        return store::FileError{path, errno};
+        return files::FileError{path, errno};
     struct stat existing {};
     mode_t mode = 0;
     if (stat(path.c_str(), &existing) == 0) {
@@ -121,7 +121,7 @@ std::optional<store::FileError> writeWholeFile(const std::string& path, const st
         umask(mask);
         mode = 0666 & ~mask;
     }
-    int error = store::writeAll(file.fd(), text);
+    int error = files::writeAll(file.fd(), text);
     if (error == 0 && fchmod(file.fd(), mode) != 0)
         error = errno;
     if (error == 0 && fsync(file.fd()) != 0)
@@ -132,11 +132,11 @@ std::optional<store::FileError> writeWholeFile(const std::string& path, const st
         error = errno;
     if (error != 0) {
         unlink(temporary.c_str());
-        return store::FileError{path, error};
+        return files::FileError{path, error};
     }
-    store::FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    files::FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.isOpen() || fsync(folderFd.fd()) != 0)
-        return store::FileError{path, errno};
+        return files::FileError{path, errno};
     return std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/FileError.h"
-#include "store/RunHistory.h"
+#include "files/FileError.h"
+#include "history/RunHistory.h"
 
 #include <optional>
 #include <ostream>
@@ -27,7 +27,7 @@ struct PageList {
 };
 
 /// The list of `pages` in `form`.
-PageList pageList(const std::vector<store::HistoryPage>& pages, const PageListForm& form);
+PageList pageList(const std::vector<history::HistoryPage>& pages, const PageListForm& form);
 
 /// Names the pages that `list` left out, one line each, on `err`.
 void nameLeftOut(const PageList& list, std::ostream& err);
@@ -35,9 +35,9 @@ void nameLeftOut(const PageList& list, std::ostream& err);
 /// Writes `text` to `path` as a whole and durably: the file holds its old content or all of
 /// `text`, never a part, even after a power cut. A new file gets the mode a new file of the user
 /// gets; an existing one keeps its mode.
-std::optional<store::FileError> writeWholeFile(const std::string& path, const std::string& text);
+std::optional<files::FileError> writeWholeFile(const std::string& path, const std::string& text);
 
 /// Whether a file can be made at `path` (its folder exists and may be written); the error where not.
-std::optional<store::FileError> checkWritable(const std::string& path);
+std::optional<files::FileError> checkWritable(const std::string& path);
 
 } // namespace sorvane

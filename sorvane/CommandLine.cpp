@@ -12,11 +12,11 @@
 #include "StoredListSettings.h"
 #include "TerminalText.h"
 
-#include "store/HistoryRecorder.h"
-#include "store/HistorySetting.h"
-#include "store/RunHistory.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistorySetting.h"
+#include "history/RunHistory.h"
 
-#include "store/ProgramFolderLock.h"
+#include "files/ProgramFolderLock.h"
 #include "store/Store.h"
 
 #include <algorithm>
@@ -142,7 +142,7 @@ constexpr const char* kHelp =
 /// The lists the command line runs, each taken from the store, with what their runs came to.
 class HeadlessRuns {
 public:
-    HeadlessRuns(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+    HeadlessRuns(store::Store& store, const files::ProgramFolder& programFolder, const files::ProgramFolderLock& held,
                  std::ostream& out, std::ostream& err, DryRun* dryRun)
         : store_(store), programFolder_(programFolder), held_(held), catalog_(store), sink_(out, err), err_(err),
           dryRun_(dryRun) {}
@@ -169,7 +169,7 @@ public:
     }
 
     /// Runs record the old contents they replace into `history`.
-    void recordInto(store::HistoryRecorder* history) { history_ = history; }
+    void recordInto(history::HistoryRecorder* history) { history_ = history; }
 
     bool renewal() {
         if (dryRun_)
@@ -197,36 +197,36 @@ private:
     }
 
     store::Store& store_;
-    const store::ProgramFolder& programFolder_;
-    const store::ProgramFolderLock& held_;
+    const files::ProgramFolder& programFolder_;
+    const files::ProgramFolderLock& held_;
     ListCatalog catalog_;
     ConsoleRunSink sink_;
     std::ostream& err_;
     DryRun* dryRun_;
-    store::HistoryRecorder* history_ = nullptr;
+    history::HistoryRecorder* history_ = nullptr;
     ListSettings settings_;
     RunCounts counts_;
 };
 
 /// Starts the history of a run (none for a dry run); false, said on `err`, when it cannot be kept.
-bool startHistory(std::optional<store::HistoryRecorder>& history, store::Store& store,
-                  const store::ProgramFolder& programFolder, std::string_view kind, const std::string& name,
+bool startHistory(std::optional<history::HistoryRecorder>& history, store::Store& store,
+                  const files::ProgramFolder& programFolder, std::string_view kind, const std::string& name,
                   const DryRun* dryRun, std::ostream& err) {
     if (dryRun)
         return true;
-    auto started =
-        store::HistoryRecorder::start(programFolder, kind, name, store::runsToKeep(store), store::sizeToKeep(store));
-    if (auto* error = std::get_if<store::FileError>(&started)) {
+    auto started = history::HistoryRecorder::start(programFolder, kind, name, history::runsToKeep(store),
+                                                   history::sizeToKeep(store));
+    if (auto* error = std::get_if<files::FileError>(&started)) {
         err << "sorvane: nothing was changed: cannot write the history folder " << escapedForTerminal(error->path)
             << ": " << error->cause() << "\n";
         return false;
     }
-    history.emplace(std::move(std::get<store::HistoryRecorder>(started)));
+    history.emplace(std::move(std::get<history::HistoryRecorder>(started)));
     return true;
 }
 
 int finished(bool refused, const HeadlessRuns& runs, const DryRun* dryRun,
-             const std::optional<store::HistoryRecorder>& history, std::ostream& out) {
+             const std::optional<history::HistoryRecorder>& history, std::ostream& out) {
     if (dryRun)
         dryRun->printSummary();
     else {
@@ -249,14 +249,14 @@ struct ChangedListRequest {
 
 /// Writes the pages that the run recorded in `history` to the file of `request`, once the run has
 /// ended; gives `status`, made 3 where pages were left out or the file could not be written.
-int writeChangedList(const ChangedListRequest* request, std::optional<store::HistoryRecorder>& history,
-                     const store::ProgramFolder& programFolder, int status, std::ostream& err) {
+int writeChangedList(const ChangedListRequest* request, std::optional<history::HistoryRecorder>& history,
+                     const files::ProgramFolder& programFolder, int status, std::ostream& err) {
     if (!request || !history)
         return status;
     history->finish();
     // A run that changed nothing leaves no run in the history: its list is empty.
-    auto run = store::RunHistory(programFolder).run(history->number());
-    const PageList list = pageList(run ? run->pages : std::vector<store::HistoryPage>{}, request->form);
+    auto run = history::RunHistory(programFolder).run(history->number());
+    const PageList list = pageList(run ? run->pages : std::vector<history::HistoryPage>{}, request->form);
     nameLeftOut(list, err);
     bool complete = list.leftOut.empty();
     if (auto failure = writeWholeFile(request->file, list.text)) {
@@ -267,8 +267,8 @@ int writeChangedList(const ChangedListRequest* request, std::optional<store::His
     return status == kExitDone && !complete ? kExitIncomplete : status;
 }
 
-int runList(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-            const store::ProgramFolderLock& held, DryRun* dryRun, const ChangedListRequest* changedList,
+int runList(store::Store& store, const std::string& name, const files::ProgramFolder& programFolder,
+            const files::ProgramFolderLock& held, DryRun* dryRun, const ChangedListRequest* changedList,
             std::ostream& out, std::ostream& err) {
     HeadlessRuns runs(store, programFolder, held, out, err, dryRun);
     switch (runs.pick(name)) {
@@ -280,8 +280,8 @@ int runList(store::Store& store, const std::string& name, const store::ProgramFo
     case HeadlessRuns::Pick::Loaded:
         break;
     }
-    std::optional<store::HistoryRecorder> history;
-    if (!startHistory(history, store, programFolder, store::kRunOfList, name, dryRun, err))
+    std::optional<history::HistoryRecorder> history;
+    if (!startHistory(history, store, programFolder, history::kRunOfList, name, dryRun, err))
         return kExitUsage;
     runs.recordInto(history ? &*history : nullptr);
     if (!runs.renewal())
@@ -289,8 +289,8 @@ int runList(store::Store& store, const std::string& name, const store::ProgramFo
     return writeChangedList(changedList, history, programFolder, finished(false, runs, dryRun, history, out), err);
 }
 
-int runBatch(store::Store& store, const std::string& name, const store::ProgramFolder& programFolder,
-             const store::ProgramFolderLock& held, DryRun* dryRun, const ChangedListRequest* changedList,
+int runBatch(store::Store& store, const std::string& name, const files::ProgramFolder& programFolder,
+             const files::ProgramFolderLock& held, DryRun* dryRun, const ChangedListRequest* changedList,
              std::ostream& out, std::ostream& err) {
     BatchCatalog batches(store);
     auto names = batches.batchNames();
@@ -301,8 +301,8 @@ int runBatch(store::Store& store, const std::string& name, const store::ProgramF
     std::vector<ListEntry> rows = batches.lists();
     std::vector<bool> marked = markedRows(rows, batches.members(name));
     HeadlessRuns runs(store, programFolder, held, out, err, dryRun);
-    std::optional<store::HistoryRecorder> history;
-    if (!startHistory(history, store, programFolder, store::kRunOfBatch, name, dryRun, err))
+    std::optional<history::HistoryRecorder> history;
+    if (!startHistory(history, store, programFolder, history::kRunOfBatch, name, dryRun, err))
         return kExitUsage;
     runs.recordInto(history ? &*history : nullptr);
     std::vector<std::string> markedLists;
@@ -351,7 +351,7 @@ std::optional<std::uint64_t> positiveNumber(const std::string& text) {
 
 } // namespace
 
-int runCommandLine(const std::vector<std::string>& arguments, const store::ProgramFolder& programFolder,
+int runCommandLine(const std::vector<std::string>& arguments, const files::ProgramFolder& programFolder,
                    std::ostream& out, std::ostream& err) {
     try {
         if (arguments.size() == 1 && arguments[0] == "--help") {
@@ -377,7 +377,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         }
         std::optional<std::uint64_t> keepSize;
         if (auto size = takeOption(words, "--keep-size")) {
-            keepSize = store::parseSize(*size);
+            keepSize = history::parseSize(*size);
             if (!keepSize) {
                 err << "sorvane: --keep-size needs a size: a number of bytes, or with K, M, G or T (500M, 2G)\n";
                 return kExitUsage;
@@ -413,7 +413,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             // The room kept is a setting of the store; a history without a store keeps the default.
             auto opened = store::Store::open(programFolder);
             auto* store = std::get_if<store::Store>(&opened);
-            return printHistory(programFolder, store ? store::sizeToKeep(*store) : std::nullopt, out);
+            return printHistory(programFolder, store ? history::sizeToKeep(*store) : std::nullopt, out);
         }
         std::optional<std::uint64_t> undoing;
         const bool undo = !words.empty() && words[0] == "--undo";
@@ -447,9 +447,9 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
             err << "sorvane: unknown arguments; see sorvane --help\n";
             return kExitUsage;
         }
-        auto acquired = store::ProgramFolderLock::acquire(
-            programFolder, waiting ? store::ProgramFolderLock::Wait::UntilFree : store::ProgramFolderLock::Wait::No);
-        if (auto* refusal = std::get_if<store::LockRefusal>(&acquired)) {
+        auto acquired = files::ProgramFolderLock::acquire(
+            programFolder, waiting ? files::ProgramFolderLock::Wait::UntilFree : files::ProgramFolderLock::Wait::No);
+        if (auto* refusal = std::get_if<files::LockRefusal>(&acquired)) {
             if (refusal->heldElsewhere)
                 err << "sorvane: another run or update of the program folder " << escapedForTerminal(refusal->folder)
                     << " is going on; nothing was done (add --wait to wait for it)\n";
@@ -458,7 +458,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
                     << std::strerror(refusal->error) << "\n";
             return kExitUsage;
         }
-        const auto& held = std::get<store::ProgramFolderLock>(acquired);
+        const auto& held = std::get<files::ProgramFolderLock>(acquired);
         auto opened = store::Store::open(programFolder);
         if (auto* error = std::get_if<store::StoreOpenError>(&opened)) {
             err << "sorvane: " << error->describe() << "\n";
@@ -466,21 +466,21 @@ int runCommandLine(const std::vector<std::string>& arguments, const store::Progr
         }
         auto& store = std::get<store::Store>(opened);
         if (keepRuns)
-            store::setRunsToKeep(store, *keepRuns);
+            history::setRunsToKeep(store, *keepRuns);
         if (keepSize)
-            store::setSizeToKeep(store, *keepSize);
+            history::setSizeToKeep(store, *keepSize);
         if (onlyKeep) {
-            out << "the history keeps the last " << store::runsToKeep(store) << " runs within "
-                << store::sizeText(
-                       store::sizeToKeep(store).value_or(store::RunHistory(programFolder).defaultSizeKept()))
+            out << "the history keeps the last " << history::runsToKeep(store) << " runs within "
+                << history::sizeText(
+                       history::sizeToKeep(store).value_or(history::RunHistory(programFolder).defaultSizeKept()))
                 << "\n";
             return kExitDone;
         }
         if (listEncoding)
             return listEncodingCommand(store, words, out, err);
         if (undo)
-            return undoCommand(programFolder, held, undoing, store::runsToKeep(store), store::sizeToKeep(store), out,
-                               err);
+            return undoCommand(programFolder, held, undoing, history::runsToKeep(store), history::sizeToKeep(store),
+                               out, err);
         const ChangedListRequest* listRequest = changedList ? &*changedList : nullptr;
         if (words[0] == "--run-list")
             return runList(store, words[1], programFolder, held, dryRun ? &*dryRun : nullptr, listRequest, out, err);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 
 #include <ostream>
 #include <string>
@@ -19,7 +19,7 @@ enum ExitStatus : int {
 /// Runs the command line `arguments` (without the program's name) headless; gives the exit
 /// status. Called only when there is at least one argument; `main` itself answers
 /// --init-store and --where.
-int runCommandLine(const std::vector<std::string>& arguments, const store::ProgramFolder& programFolder,
+int runCommandLine(const std::vector<std::string>& arguments, const files::ProgramFolder& programFolder,
                    std::ostream& out, std::ostream& err);
 
 } // namespace sorvane

@@ -2,8 +2,8 @@
 
 #include "TerminalText.h"
 
-#include "store/Cp932.h"
-#include "store/FileError.h"
+#include "files/FileError.h"
+#include "text/Cp932.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,7 +28,7 @@ void ConsoleRunSink::contentFileMissing(const std::string& path) {
 
 void ConsoleRunSink::contentFileUnreadable(const std::string& path, int error) {
     err_ << "nothing was changed: cannot read the list's content file " << escapedForTerminal(path) << ": "
-         << store::FileError{path, error}.cause() << "\n";
+         << files::FileError{path, error}.cause() << "\n";
 }
 
 void ConsoleRunSink::contentHasForeignByte(const ForeignByte& foreignByte) {
@@ -53,7 +53,7 @@ void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
     hadProblems_ = true;
     for (const FileProblem& problem : problems) {
         const std::string path = escapedForTerminal(problem.path);
-        const std::string cause = store::FileError{problem.path, problem.error}.cause();
+        const std::string cause = files::FileError{problem.path, problem.error}.cause();
         switch (problem.kind) {
         case FileProblem::Kind::FolderUnreadable:
             err_ << "cannot list the folder " << path << ": " << cause << "\n";
@@ -96,10 +96,10 @@ void ConsoleRunSink::problems(const std::vector<FileProblem>& problems) {
             break;
         case FileProblem::Kind::EncodingCannotHold: {
             std::string shown;
-            store::appendUtf8(shown, problem.character);
+            text::appendUtf8(shown, problem.character);
             err_ << "not updated, its encoding " << escapedForTerminal(problem.encoding)
                  << " cannot hold the character \"" << escapedForTerminal(shown) << "\" ("
-                 << store::codePointName(problem.character) << ") of the " << (problem.inCodes ? "codes" : "content")
+                 << text::codePointName(problem.character) << ") of the " << (problem.inCodes ? "codes" : "content")
                  << ": " << path << "\n";
             break;
         }

@@ -1,7 +1,7 @@
 #include "ContentFile.h"
 
-#include "store/LineReader.h"
-#include "store/Utf8Text.h"
+#include "files/LineReader.h"
+#include "text/Utf8Text.h"
 
 #include <sys/stat.h>
 
@@ -12,29 +12,29 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 /// UTF-8 for a file that says so by its mark or shows it by its bytes, else code page 932.
-store::PageEncoding contentEncoding(store::LineReader& reader) {
+text::PageEncoding contentEncoding(files::LineReader& reader) {
     if (reader.head().starts_with(kUtf8Mark))
-        return store::PageEncoding::Utf8;
-    store::Utf8Scan scan;
+        return text::PageEncoding::Utf8;
+    text::Utf8Scan scan;
     reader.readWhole([&scan](std::string_view piece) {
         scan.feed(piece);
         return true;
     });
-    return scan.wellFormed() && scan.sawNonAscii() ? store::PageEncoding::Utf8 : store::PageEncoding::Cp932;
+    return scan.wellFormed() && scan.sawNonAscii() ? text::PageEncoding::Utf8 : text::PageEncoding::Cp932;
 }
 
 /// Reads the content file at `path`. Nothing when no file exists there.
-std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const std::string& path) {
+std::variant<std::optional<ContentText>, files::FileError> loadContentFile(const std::string& path) {
     struct stat status {};
     if (path.empty() || stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return std::optional<ContentText>();
-    auto opened = store::LineReader::open(path);
-    if (auto* error = std::get_if<store::FileError>(&opened))
+    auto opened = files::LineReader::open(path);
+    if (auto* error = std::get_if<files::FileError>(&opened))
         return *error;
-    auto& reader = std::get<store::LineReader>(opened);
+    auto& reader = std::get<files::LineReader>(opened);
     ContentText content;
     content.encoding = contentEncoding(reader);
-    const store::TextCodec& codec = store::codecFor(content.encoding);
+    const text::TextCodec& codec = text::codecFor(content.encoding);
     long number = 1;
     if (reader.head().starts_with(kUtf8Mark)) {
         bool lineEnded = false;
@@ -56,7 +56,7 @@ std::variant<std::optional<ContentText>, store::FileError> loadContentFile(const
         content.text += '\r';
     }
     if (reader.error() != 0)
-        return store::FileError{path, reader.error()};
+        return files::FileError{path, reader.error()};
     return std::optional<ContentText>(std::move(content));
 }
 
@@ -69,7 +69,7 @@ ContentLoad loadListContent(const std::optional<std::string>& path) {
         return load;
     }
     auto read = loadContentFile(*path);
-    if (auto* error = std::get_if<store::FileError>(&read)) {
+    if (auto* error = std::get_if<files::FileError>(&read)) {
         load.error = *error;
     } else if (auto& content = std::get<std::optional<ContentText>>(read)) {
         load.content = std::move(content);

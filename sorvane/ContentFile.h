@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/FileError.h"
-#include "store/TextCodec.h"
+#include "files/FileError.h"
+#include "text/TextCodec.h"
 
 #include <optional>
 #include <string>
@@ -26,7 +26,7 @@ struct ForeignByte {
 struct ContentText {
     std::string text; ///< each line, decoded, followed by one CR
     std::optional<ForeignByte> foreignByte;
-    store::PageEncoding encoding = store::PageEncoding::Cp932; ///< what the file was read in
+    text::PageEncoding encoding = text::PageEncoding::Cp932; ///< what the file was read in
 };
 
 /// What a list's content file makes of the content box.
@@ -35,7 +35,7 @@ struct ContentLoad {
     /// missing (never the text of the list shown before); nothing when the file exists but could
     /// not be read (see `error`): there is no text of it, and the list runs on none.
     std::optional<ContentText> content;
-    std::optional<store::FileError> error; ///< the file exists but could not be read
+    std::optional<files::FileError> error; ///< the file exists but could not be read
     std::optional<std::string> missing;    ///< the file named, which is not there
 };
 

@@ -6,7 +6,7 @@
 
 namespace sorvane {
 
-bool DryRun::look(store::Store& store, const store::ProgramFolder& programFolder, const ListSettings& settings,
+bool DryRun::look(store::Store& store, const files::ProgramFolder& programFolder, const ListSettings& settings,
                   RunSink& sink) {
     RunPreview preview(store, programFolder, sink);
     const bool looked = preview.look(settings, [this](const RewrittenPage& page) {
@@ -23,7 +23,7 @@ bool DryRun::look(store::Store& store, const store::ProgramFolder& programFolder
     for (const auto& [encoding, pages] : summary.changedPagesByEncoding)
         total_.changedPagesByEncoding[encoding] += pages;
     if (settings.contentEncoding) {
-        std::string name(store::encodingName(*settings.contentEncoding));
+        std::string name(text::encodingName(*settings.contentEncoding));
         if (std::find(contentEncodings_.begin(), contentEncodings_.end(), name) == contentEncodings_.end())
             contentEncodings_.push_back(std::move(name));
     }

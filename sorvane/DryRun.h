@@ -4,7 +4,7 @@
 #include "RunPreview.h"
 #include "RunSink.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "store/Store.h"
 
 #include <optional>
@@ -23,7 +23,7 @@ public:
     DryRun(Shown shown, std::ostream& out) : shown_(shown), out_(out) {}
 
     /// Looks at the run of `settings` in place of running it; false when the run would refuse.
-    bool look(store::Store& store, const store::ProgramFolder& programFolder, const ListSettings& settings,
+    bool look(store::Store& store, const files::ProgramFolder& programFolder, const ListSettings& settings,
               RunSink& sink);
 
     void printSummary() const;

@@ -17,7 +17,7 @@
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
-#include "store/DisplayPath.h"
+#include "text/DisplayPath.h"
 
 #include <QCloseEvent>
 
@@ -39,8 +39,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& caption, QRect g
     return created;
 }
 
-QString encodingText(store::PageEncoding encoding) {
-    const std::string_view name = store::encodingName(encoding);
+QString encodingText(text::PageEncoding encoding) {
+    const std::string_view name = text::encodingName(encoding);
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
@@ -50,7 +50,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
 
 } // namespace
 
-Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
+Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const files::ProgramFolder& programFolder)
     : store_(store), dialogs_(dialogs), programFolder_(programFolder), catalog_(store), guard_(this, dialogs, kTitle) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Sorvane Ver1.01"));
@@ -98,8 +98,7 @@ Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::Progr
     Label3 = place(this, "Label3", twipsRect(120, 4875, 2655, 255),
                    new QLabel(QStringLiteral("宣言のないページの文字コード")));
     Combo3 = place(this, "Combo3", twipsRect(2760, 4815, 1335, 300), new QComboBox);
-    for (store::PageEncoding encoding :
-         {store::PageEncoding::Cp932, store::PageEncoding::Utf8, store::PageEncoding::EucJp})
+    for (text::PageEncoding encoding : {text::PageEncoding::Cp932, text::PageEncoding::Utf8, text::PageEncoding::EucJp})
         Combo3->addItem(encodingText(encoding), static_cast<int>(encoding));
     Combo3->setAccessibleName(Label3->text());
     Label3->setBuddy(Combo3);
@@ -249,7 +248,7 @@ void Form1::showContent(const ContentLoad& load) {
         return;
     }
     if (load.missing)
-        dialogs_.message(this, contentFileMissingMessage(QString::fromStdString(store::displayPath(*load.missing))),
+        dialogs_.message(this, contentFileMissingMessage(QString::fromStdString(text::displayPath(*load.missing))),
                          kTitle);
     if (load.content) {
         RichTextBox1->setText(QString::fromStdString(load.content->text));
@@ -327,7 +326,7 @@ void Form1::runUpdate() {
     auto held = platform::holdProgramFolder(this, dialogs_, programFolder_, kTitle);
     if (!held)
         return;
-    auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, store::kRunOfList, selectedList());
+    auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, history::kRunOfList, selectedList());
     if (!history)
         return;
     RunCounts counts;
@@ -365,7 +364,7 @@ ListSettings Form1::shownSettings() const {
         settings.unreadableContentFile = loadedContent_.unreadableFile;
         settings.contentEncoding = loadedContent_.encoding;
     }
-    settings.undeclaredEncoding = static_cast<store::PageEncoding>(Combo3->currentData().toInt());
+    settings.undeclaredEncoding = static_cast<text::PageEncoding>(Combo3->currentData().toInt());
     settings.extension = Combo2->currentText().toStdString();
     for (int row = 1; row < MSFlexGrid1->Rows(); ++row)
         settings.folderRows.push_back(
@@ -373,8 +372,8 @@ ListSettings Form1::shownSettings() const {
     return settings;
 }
 
-bool Form1::renewal(const ListSettings& settings, const store::ProgramFolderLock& held, store::HistoryRecorder& history,
-                    QWidget* messagesAbove, RunCounts& counts) {
+bool Form1::renewal(const ListSettings& settings, const files::ProgramFolderLock& held,
+                    history::HistoryRecorder& history, QWidget* messagesAbove, RunCounts& counts) {
     WindowRunSink sink(messagesAbove, ProgressBar1, dialogs_);
     ReplacementRun run(store_, programFolder_, held, sink, &history);
     running_ = true;

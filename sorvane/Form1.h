@@ -11,10 +11,10 @@
 #include "platform/HandlerGuard.h"
 #include "platform/RichTextBox.h"
 
-#include "store/FileError.h"
-#include "store/HistoryRecorder.h"
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
+#include "files/FileError.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
+#include "history/HistoryRecorder.h"
 #include "store/Store.h"
 
 #include <QComboBox>
@@ -35,7 +35,7 @@ class PreviewWindow;
 /// The main window: the update lists, their fields, the folder grid and the update.
 class Form1 : public QWidget {
 public:
-    Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder);
+    Form1(store::Store& store, platform::Dialogs& dialogs, const files::ProgramFolder& programFolder);
     ~Form1() override;
 
     void listset();
@@ -43,7 +43,7 @@ public:
     /// Runs the update of `settings` (the fields', or a batch's list), recording it into
     /// `history`, with this window's progress bar; the run's messages show above `messagesAbove`,
     /// and its pages are added to `counts`.
-    bool renewal(const ListSettings& settings, const store::ProgramFolderLock& held, store::HistoryRecorder& history,
+    bool renewal(const ListSettings& settings, const files::ProgramFolderLock& held, history::HistoryRecorder& history,
                  QWidget* messagesAbove, RunCounts& counts);
     /// What 更新 does: holds the program folder, runs the update, says when it is done.
     void runUpdate();
@@ -104,7 +104,7 @@ private:
 
     store::Store& store_;
     platform::Dialogs& dialogs_;
-    const store::ProgramFolder& programFolder_;
+    const files::ProgramFolder& programFolder_;
     ListCatalog catalog_;
     platform::HandlerGuard guard_;
     QString lastContentFile_;
@@ -116,8 +116,8 @@ private:
         QString text;
         std::optional<ForeignByte> foreignByte;
         std::optional<std::string> missingFile;
-        std::optional<store::PageEncoding> encoding; ///< where a file filled the box
-        std::optional<store::FileError> unreadableFile;
+        std::optional<text::PageEncoding> encoding; ///< where a file filled the box
+        std::optional<files::FileError> unreadableFile;
     } loadedContent_;
     QPointer<Form3> nameDialog_;
     QPointer<Form4> batchWindow_;

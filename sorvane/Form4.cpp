@@ -24,7 +24,7 @@ const QString kTitle = messageTitle();
 }
 
 Form4::Form4(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
-             const store::ProgramFolder& programFolder)
+             const files::ProgramFolder& programFolder)
     : mainWindow_(mainWindow), store_(store), dialogs_(dialogs), programFolder_(programFolder), catalog_(store),
       guard_(this, dialogs, kTitle) {
     setObjectName(QStringLiteral("Form4"));
@@ -154,7 +154,7 @@ void Form4::Command2_Click() {
     if (!held)
         return;
     // The lists of the batch make one run of the history, taken back as one.
-    auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, store::kRunOfBatch, batchName());
+    auto history = startWindowRunRecording(this, dialogs_, store_, programFolder_, history::kRunOfBatch, batchName());
     if (!history)
         return;
     // Each list counts its own pages: a page of two lists counts in both.

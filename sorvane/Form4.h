@@ -7,7 +7,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/HandlerGuard.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "store/Store.h"
 
 #include <QLabel>
@@ -22,7 +22,7 @@ class Form1;
 class Form4 : public QWidget {
 public:
     Form4(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
-          const store::ProgramFolder& programFolder);
+          const files::ProgramFolder& programFolder);
 
     void listset();
     void gridset();
@@ -56,7 +56,7 @@ private:
     Form1& mainWindow_;
     store::Store& store_;
     platform::Dialogs& dialogs_;
-    const store::ProgramFolder& programFolder_;
+    const files::ProgramFolder& programFolder_;
     BatchCatalog catalog_;
     platform::HandlerGuard guard_;
     bool finished_ = false; ///< the batch run is over and closes the window itself

@@ -3,9 +3,9 @@
 #include "CommandLine.h"
 #include "TerminalText.h"
 
-#include "store/HistorySetting.h"
-#include "store/RunHistory.h"
-#include "store/RunUndo.h"
+#include "history/HistorySetting.h"
+#include "history/RunHistory.h"
+#include "history/RunUndo.h"
 
 #include <cstdio>
 #include <ctime>
@@ -23,41 +23,41 @@ std::string localTime(std::int64_t seconds) {
     return text;
 }
 
-std::string described(const store::HistoryRun& run) {
-    if (run.kind == store::kRunOfUndo)
+std::string described(const history::HistoryRun& run) {
+    if (run.kind == history::kRunOfUndo)
         return "undo of run " + run.name;
-    if (run.kind == store::kRunOfBatch)
+    if (run.kind == history::kRunOfBatch)
         return "batch " + escapedForTerminal(run.name);
-    if (run.kind == store::kRunOfUpdate)
+    if (run.kind == history::kRunOfUpdate)
         return "update in " + escapedForTerminal(run.name);
     return "list " + escapedForTerminal(run.name);
 }
 
 } // namespace
 
-int printHistory(const store::ProgramFolder& programFolder, std::optional<std::uint64_t> keepBytes, std::ostream& out) {
-    const store::RunHistory history(programFolder);
+int printHistory(const files::ProgramFolder& programFolder, std::optional<std::uint64_t> keepBytes, std::ostream& out) {
+    const history::RunHistory history(programFolder);
     auto runs = history.runs();
     if (runs.empty()) {
         out << "no runs in the history\n";
         return kExitDone;
     }
     out << "  run  time                 pages       size  what\n";
-    for (const store::HistoryRun& run : runs) {
+    for (const history::HistoryRun& run : runs) {
         char line[96];
         std::snprintf(line, sizeof line, "%5llu  %s  %5zu  %9s  ", static_cast<unsigned long long>(run.number),
                       localTime(run.time).c_str(), run.pages.size(),
-                      store::sizeText(history.sizeOnDisk(run.number)).c_str());
+                      history::sizeText(history.sizeOnDisk(run.number)).c_str());
         out << line << described(run) << (run.interrupted ? " (interrupted)" : "") << "\n";
     }
-    out << "in all " << store::sizeText(history.sizeOnDisk()) << " on disk, kept within "
-        << store::sizeText(keepBytes.value_or(history.defaultSizeKept())) << "\n";
+    out << "in all " << history::sizeText(history.sizeOnDisk()) << " on disk, kept within "
+        << history::sizeText(keepBytes.value_or(history.defaultSizeKept())) << "\n";
     return out ? kExitDone : kExitUsage;
 }
 
-int printRunPages(const store::ProgramFolder& programFolder, std::uint64_t run, const PageListForm& form,
+int printRunPages(const files::ProgramFolder& programFolder, std::uint64_t run, const PageListForm& form,
                   std::ostream& out, std::ostream& err) {
-    auto found = store::RunHistory(programFolder).run(run);
+    auto found = history::RunHistory(programFolder).run(run);
     if (!found) {
         err << "sorvane: there is no run " << run << " in the history (see sorvane --history)\n";
         return kExitUsage;
@@ -71,29 +71,29 @@ int printRunPages(const store::ProgramFolder& programFolder, std::uint64_t run, 
     return list.leftOut.empty() ? kExitDone : kExitIncomplete;
 }
 
-int undoCommand(const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+int undoCommand(const files::ProgramFolder& programFolder, const files::ProgramFolderLock& held,
                 std::optional<std::uint64_t> run, std::size_t keep, std::optional<std::uint64_t> keepBytes,
                 std::ostream& out, std::ostream& err) {
-    auto undone = store::undoRun(programFolder, held, run, keep, keepBytes);
-    if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
+    auto undone = history::undoRun(programFolder, held, run, keep, keepBytes);
+    if (auto* refusal = std::get_if<history::UndoRefusal>(&undone)) {
         switch (refusal->reason) {
-        case store::UndoRefusal::Reason::NoRuns:
+        case history::UndoRefusal::Reason::NoRuns:
             err << "sorvane: there is no run in the history to undo\n";
             break;
-        case store::UndoRefusal::Reason::NoSuchRun:
+        case history::UndoRefusal::Reason::NoSuchRun:
             err << "sorvane: there is no run " << refusal->run << " in the history (see sorvane --history)\n";
             break;
-        case store::UndoRefusal::Reason::HistoryUnwritable:
+        case history::UndoRefusal::Reason::HistoryUnwritable:
             err << "sorvane: nothing was undone: cannot write the history folder "
                 << escapedForTerminal(refusal->error.path) << ": " << refusal->error.cause() << "\n";
             break;
         }
         return kExitUsage;
     }
-    const store::UndoOutcome& outcome = std::get<store::UndoOutcome>(undone);
+    const history::UndoOutcome& outcome = std::get<history::UndoOutcome>(undone);
     for (const std::string& path : outcome.changedSince)
         err << "not restored, changed since run " << outcome.undone << ": " << escapedForTerminal(path) << "\n";
-    for (const store::FileError& failure : outcome.failed)
+    for (const files::FileError& failure : outcome.failed)
         err << "not restored, cannot put back " << escapedForTerminal(failure.path) << ": " << failure.cause() << "\n";
     const char* pages = outcome.restored.size() == 1 ? " page" : " pages";
     if (outcome.finished) {

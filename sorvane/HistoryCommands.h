@@ -2,8 +2,8 @@
 
 #include "ChangedPages.h"
 
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,16 +13,16 @@ namespace sorvane {
 
 /// `--history`: the runs of the history, newest first, with the room each takes, and the room
 /// the history keeps (`keepBytes`, the default where nothing is said); gives the exit status.
-int printHistory(const store::ProgramFolder& programFolder, std::optional<std::uint64_t> keepBytes, std::ostream& out);
+int printHistory(const files::ProgramFolder& programFolder, std::optional<std::uint64_t> keepBytes, std::ostream& out);
 
 /// `--history RUN --pages`: the pages run `run` changed, as a list in `form`; gives the exit
 /// status.
-int printRunPages(const store::ProgramFolder& programFolder, std::uint64_t run, const PageListForm& form,
+int printRunPages(const files::ProgramFolder& programFolder, std::uint64_t run, const PageListForm& form,
                   std::ostream& out, std::ostream& err);
 
 /// `--undo [RUN]`: takes back run `run` (the newest when none), keeping `keep` runs within
 /// `keepBytes` (the default room where nothing is said); gives the exit status.
-int undoCommand(const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+int undoCommand(const files::ProgramFolder& programFolder, const files::ProgramFolderLock& held,
                 std::optional<std::uint64_t> run, std::size_t keep, std::optional<std::uint64_t> keepBytes,
                 std::ostream& out, std::ostream& err);
 

@@ -10,9 +10,9 @@
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
-#include "store/DisplayPath.h"
-#include "store/HistorySetting.h"
-#include "store/HistoryWords.h"
+#include "history/HistorySetting.h"
+#include "history/JapaneseWords.h"
+#include "text/DisplayPath.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -47,7 +47,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
 } // namespace
 
 HistoryWindow::HistoryWindow(QWidget& mainWindow, store::Store& store, platform::Dialogs& dialogs,
-                             const store::ProgramFolder& programFolder)
+                             const files::ProgramFolder& programFolder)
     : mainWindow_(mainWindow), store_(store), dialogs_(dialogs), programFolder_(programFolder), model_(programFolder),
       guard_(this, dialogs, kTitle) {
     setObjectName(QStringLiteral("HistoryWindow"));
@@ -194,12 +194,13 @@ void HistoryWindow::undoChosenRun() {
         bool& undoing;
         ~Finished() { undoing = false; }
     } finished{undoing_};
-    auto undone = undoWithProgress(*progressBar, programFolder_, *held, model_.runs().at(index).number,
-                                   store::runsToKeep(store_), store::sizeToKeep(store_), model_.restorableCount(index));
-    if (auto* refusal = std::get_if<store::UndoRefusal>(&undone))
-        dialogs_.message(this, q(store::undoRefusalMessage(*refusal)), kTitle);
+    auto undone =
+        undoWithProgress(*progressBar, programFolder_, *held, model_.runs().at(index).number,
+                         history::runsToKeep(store_), history::sizeToKeep(store_), model_.restorableCount(index));
+    if (auto* refusal = std::get_if<history::UndoRefusal>(&undone))
+        dialogs_.message(this, q(history::undoRefusalMessage(*refusal)), kTitle);
     else
-        dialogs_.message(this, q(RunHistoryModel::outcomeText(std::get<store::UndoOutcome>(undone))), kTitle);
+        dialogs_.message(this, q(RunHistoryModel::outcomeText(std::get<history::UndoOutcome>(undone))), kTitle);
     refresh();
 }
 
@@ -208,7 +209,7 @@ QString HistoryWindow::leftOutText(const std::vector<std::string>& leftOut) cons
         return QString();
     QString text = QStringLiteral("\n\n次の %1 件は、パスに改行があるため入れていません。").arg(leftOut.size());
     for (const std::string& path : leftOut)
-        text += QStringLiteral("\n") + q(store::displayPath(path));
+        text += QStringLiteral("\n") + q(text::displayPath(path));
     return text;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HandlerGuard.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "store/Store.h"
 
 #include <QLabel>
@@ -26,7 +26,7 @@ class HistoryWindow : public QWidget {
 public:
     /// `mainWindow` is disabled while this window is open.
     HistoryWindow(QWidget& mainWindow, store::Store& store, platform::Dialogs& dialogs,
-                  const store::ProgramFolder& programFolder);
+                  const files::ProgramFolder& programFolder);
 
     /// Reads the history again and shows it, the newest run chosen.
     void refresh();
@@ -69,7 +69,7 @@ private:
     QWidget& mainWindow_;
     store::Store& store_;
     platform::Dialogs& dialogs_;
-    const store::ProgramFolder& programFolder_;
+    const files::ProgramFolder& programFolder_;
     RunHistoryModel model_;
     platform::HandlerGuard guard_;
     std::optional<platform::Anchoring> anchoring_;

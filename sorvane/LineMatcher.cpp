@@ -7,13 +7,13 @@ namespace sorvane {
 namespace {
 
 /// The most bytes one character takes in `encoding`.
-std::size_t widestCharacter(store::PageEncoding encoding) {
+std::size_t widestCharacter(text::PageEncoding encoding) {
     switch (encoding) {
-    case store::PageEncoding::Cp932:
+    case text::PageEncoding::Cp932:
         return 2;
-    case store::PageEncoding::EucJp:
+    case text::PageEncoding::EucJp:
         return 3;
-    case store::PageEncoding::Utf8:
+    case text::PageEncoding::Utf8:
         return 4;
     }
     return 4;
@@ -21,7 +21,7 @@ std::size_t widestCharacter(store::PageEncoding encoding) {
 
 } // namespace
 
-LineMatcher::LineMatcher(std::string_view code, const store::TextCodec& codec)
+LineMatcher::LineMatcher(std::string_view code, const text::TextCodec& codec)
     // A code typed on Linux may hold another code point for a JIS character than the page
     // decodes to (U+301C for U+FF5E); in the decoded forms they compare equal.
     : codec_(&codec), code_(codec.inDecodedForms(code)), lengthDecides_(codec.widthIsUniform()) {
@@ -31,7 +31,7 @@ LineMatcher::LineMatcher(std::string_view code, const store::TextCodec& codec)
     else
         encoded_ = std::move(encoded.bytes);
     // A byte that is not UTF-8 counts as one character; no line decodes to it anyway.
-    for (std::size_t pos = 0; pos < code_.size(); store::nextCodePoint(code_, pos))
+    for (std::size_t pos = 0; pos < code_.size(); text::nextCodePoint(code_, pos))
         longestMatchingLine_ += widestCharacter(codec.encoding());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Cp932.h"
-#include "store/TextCodec.h"
+#include "text/Cp932.h"
+#include "text/TextCodec.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ namespace sorvane {
 /// a line that could still be equal is decoded.
 class LineMatcher {
 public:
-    explicit LineMatcher(std::string_view code, const store::TextCodec& codec = store::Cp932::table());
+    explicit LineMatcher(std::string_view code, const text::TextCodec& codec = text::Cp932::table());
 
     bool matches(std::string_view lineBytes) const;
 
@@ -27,7 +27,7 @@ public:
     std::optional<char32_t> unencodable() const { return unencodable_; }
 
 private:
-    const store::TextCodec* codec_;
+    const text::TextCodec* codec_;
     std::string code_;
     std::optional<std::string> encoded_;
     std::optional<char32_t> unencodable_;

@@ -3,7 +3,7 @@
 #include "ContentLines.h"
 #include "RunPreparation.h"
 
-#include "store/Utf8Text.h"
+#include "text/Utf8Text.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ bool isAscii(std::string_view text) {
 /// The first character of `text` that is not ASCII.
 char32_t firstNonAscii(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
-        char32_t ch = store::nextCodePoint(text, pos);
+        char32_t ch = text::nextCodePoint(text, pos);
         if (ch >= 0x80)
             return ch;
     }
@@ -28,7 +28,7 @@ char32_t firstNonAscii(std::string_view text) {
 }
 
 BlocksInEncoding blocksIn(const ListSettings& settings, const std::vector<std::string>& lines,
-                          const store::TextCodec& codec) {
+                          const text::TextCodec& codec) {
     BlocksInEncoding result{Blocks{LineMatcher(settings.startCode, codec), LineMatcher(settings.endCode, codec), {}},
                             std::nullopt, std::nullopt};
     for (const LineMatcher* code : {&result.blocks.start, &result.blocks.end}) {
@@ -50,7 +50,7 @@ BlocksInEncoding blocksIn(const ListSettings& settings, const std::vector<std::s
 /// Pages of an encoding we do not write take the codes and content as bytes, which only plain
 /// ASCII makes the same text in every such encoding.
 BlocksInEncoding asciiOnlyBlocks(const ListSettings& settings, const std::vector<std::string>& lines) {
-    BlocksInEncoding result = blocksIn(settings, lines, store::Utf8Text::codec());
+    BlocksInEncoding result = blocksIn(settings, lines, text::Utf8Text::codec());
     for (const std::string* code : {&settings.startCode, &settings.endCode}) {
         if (!isAscii(*code) && !result.codeCharacter)
             result.codeCharacter = firstNonAscii(*code);
@@ -92,9 +92,9 @@ std::optional<ListBlocks> ListBlocks::of(const ListSettings& settings, RunSink& 
         }
     }
     std::array<BlocksInEncoding, 3> inEncoding{
-        blocksIn(settings, lines, store::codecFor(store::PageEncoding::Cp932)),
-        blocksIn(settings, lines, store::codecFor(store::PageEncoding::Utf8)),
-        blocksIn(settings, lines, store::codecFor(store::PageEncoding::EucJp)),
+        blocksIn(settings, lines, text::codecFor(text::PageEncoding::Cp932)),
+        blocksIn(settings, lines, text::codecFor(text::PageEncoding::Utf8)),
+        blocksIn(settings, lines, text::codecFor(text::PageEncoding::EucJp)),
     };
     return ListBlocks(std::move(inEncoding), asciiOnlyBlocks(settings, lines), settings.undeclaredEncoding,
                       isAscii(settings.startCode) && isAscii(settings.endCode));
@@ -102,7 +102,7 @@ std::optional<ListBlocks> ListBlocks::of(const ListSettings& settings, RunSink& 
 
 const std::vector<std::string>& ListBlocks::scratchContent() const {
     const BlocksInEncoding& own = in(undeclared_);
-    return own.contentCharacter ? in(store::PageEncoding::Utf8).blocks.contentBytes : own.blocks.contentBytes;
+    return own.contentCharacter ? in(text::PageEncoding::Utf8).blocks.contentBytes : own.blocks.contentBytes;
 }
 
 } // namespace sorvane

@@ -4,7 +4,7 @@
 #include "ListSettings.h"
 #include "RunSink.h"
 
-#include "store/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <array>
 #include <optional>
@@ -33,11 +33,11 @@ public:
     /// refusal has then been told to `sink`.
     static std::optional<ListBlocks> of(const ListSettings& settings, RunSink& sink);
 
-    const BlocksInEncoding& in(store::PageEncoding encoding) const {
+    const BlocksInEncoding& in(text::PageEncoding encoding) const {
         return inEncoding_[static_cast<std::size_t>(encoding)];
     }
     const BlocksInEncoding& asciiOnly() const { return asciiOnly_; }
-    store::PageEncoding undeclared() const { return undeclared_; }
+    text::PageEncoding undeclared() const { return undeclared_; }
     /// True when both codes are plain ASCII, which every encoding matches alike.
     bool codesAreAscii() const { return codesAreAscii_; }
 
@@ -46,14 +46,14 @@ public:
     const std::vector<std::string>& scratchContent() const;
 
 private:
-    ListBlocks(std::array<BlocksInEncoding, 3> inEncoding, BlocksInEncoding asciiOnly, store::PageEncoding undeclared,
+    ListBlocks(std::array<BlocksInEncoding, 3> inEncoding, BlocksInEncoding asciiOnly, text::PageEncoding undeclared,
                bool codesAreAscii)
         : inEncoding_(std::move(inEncoding)), asciiOnly_(std::move(asciiOnly)), undeclared_(undeclared),
           codesAreAscii_(codesAreAscii) {}
 
     std::array<BlocksInEncoding, 3> inEncoding_;
     BlocksInEncoding asciiOnly_;
-    store::PageEncoding undeclared_;
+    text::PageEncoding undeclared_;
     bool codesAreAscii_;
 };
 

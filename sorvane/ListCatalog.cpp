@@ -54,20 +54,20 @@ void ListCatalog::saveContentPath(const std::string& name, const std::string& pa
     store_.Execute("UPDATE リスト SET コンテンツ = ? WHERE 名称 = ? ;", {path, name});
 }
 
-store::PageEncoding ListCatalog::undeclaredEncoding(const std::string& name) {
+text::PageEncoding ListCatalog::undeclaredEncoding(const std::string& name) {
     if (!hasEncodingTable(store_))
-        return store::PageEncoding::Cp932;
+        return text::PageEncoding::Cp932;
     store::Cursor& row = store_.OpenRecordset("SELECT 文字コード FROM リスト文字コード WHERE 名称 = ? ;", {name});
     if (row.Eof())
-        return store::PageEncoding::Cp932;
-    return store::encodingNamed(row.text(0)).value_or(store::PageEncoding::Cp932);
+        return text::PageEncoding::Cp932;
+    return text::encodingNamed(row.text(0)).value_or(text::PageEncoding::Cp932);
 }
 
-void ListCatalog::saveUndeclaredEncoding(const std::string& name, store::PageEncoding encoding) {
+void ListCatalog::saveUndeclaredEncoding(const std::string& name, text::PageEncoding encoding) {
     auto transaction = store_.transaction();
     store_.Execute("CREATE TABLE IF NOT EXISTS リスト文字コード (名称 TEXT PRIMARY KEY, 文字コード TEXT) ;");
     store_.Execute("INSERT OR REPLACE INTO リスト文字コード (名称, 文字コード) VALUES(?, ?) ;",
-                   {name, std::string(store::encodingWord(encoding))});
+                   {name, std::string(text::encodingWord(encoding))});
     transaction.commit();
 }
 

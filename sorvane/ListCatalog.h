@@ -3,7 +3,7 @@
 #include "ListSettings.h"
 
 #include "store/Store.h"
-#include "store/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <optional>
 #include <string>
@@ -42,8 +42,8 @@ public:
 
     /// The encoding that the list `name` gives pages without a byte order mark or declaration:
     /// code page 932 until set.
-    store::PageEncoding undeclaredEncoding(const std::string& name);
-    void saveUndeclaredEncoding(const std::string& name, store::PageEncoding encoding);
+    text::PageEncoding undeclaredEncoding(const std::string& name);
+    void saveUndeclaredEncoding(const std::string& name, text::PageEncoding encoding);
 
     void addList(const std::string& name);
     /// Deletes the list, its folders and its encoding setting; batch memberships that name it stay.

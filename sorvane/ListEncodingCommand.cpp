@@ -18,7 +18,7 @@ int listEncodingCommand(store::Store& store, const std::vector<std::string>& wor
         return kExitUsage;
     }
     if (words.size() == 3) {
-        auto encoding = store::encodingNamed(words[2]);
+        auto encoding = text::encodingNamed(words[2]);
         if (!encoding) {
             err << "sorvane: --list-encoding takes cp932, utf-8 or euc-jp, not \"" << escapedForTerminal(words[2])
                 << "\"\n";
@@ -27,7 +27,7 @@ int listEncodingCommand(store::Store& store, const std::vector<std::string>& wor
         catalog.saveUndeclaredEncoding(name, *encoding);
     }
     out << "list \"" << escapedForTerminal(name) << "\": pages without a declaration are read as "
-        << store::encodingWord(catalog.undeclaredEncoding(name)) << "\n";
+        << text::encodingWord(catalog.undeclaredEncoding(name)) << "\n";
     return kExitDone;
 }
 

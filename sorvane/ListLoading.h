@@ -3,7 +3,7 @@
 #include "ContentFile.h"
 #include "ListCatalog.h"
 
-#include "store/FileError.h"
+#include "files/FileError.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@ struct LoadedList {
     std::string contentPath;
     ContentLoad content;
     std::vector<FolderRow> folderRows;
-    store::PageEncoding undeclaredEncoding = store::PageEncoding::Cp932;
+    text::PageEncoding undeclaredEncoding = text::PageEncoding::Cp932;
 };
 
 /// Loads the first list named `name` as a pick in the main window does; nothing when no list

@@ -2,7 +2,7 @@
 
 #include "ContentFile.h"
 
-#include "store/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <optional>
 #include <string>
@@ -29,13 +29,13 @@ struct ListSettings {
     /// The list's content file, where it is missing and the content is the empty text put in its
     /// place: the run refuses rather than give the pages an empty block.
     std::optional<std::string> missingContentFile;
-    /// The encoding for pages without a byte order mark or declaration (see store::undeclaredPageEncoding).
-    store::PageEncoding undeclaredEncoding = store::PageEncoding::Cp932;
+    /// The encoding for pages without a byte order mark or declaration (see text::undeclaredPageEncoding).
+    text::PageEncoding undeclaredEncoding = text::PageEncoding::Cp932;
     /// The encoding the content was read from its file in, where it came unchanged from one.
-    std::optional<store::PageEncoding> contentEncoding;
+    std::optional<text::PageEncoding> contentEncoding;
     /// The list's content file, where it exists but could not be read and the content is the
     /// empty text put in its place: the run refuses, as it does for a missing one.
-    std::optional<store::FileError> unreadableContentFile = std::nullopt;
+    std::optional<files::FileError> unreadableContentFile = std::nullopt;
 };
 
 /// The word of a folder row that keeps sub-folders out.

@@ -1,7 +1,7 @@
 #include "PagePlan.h"
 
-#include "store/EncodingDeclaration.h"
-#include "store/Utf8Text.h"
+#include "text/EncodingDeclaration.h"
+#include "text/Utf8Text.h"
 
 #include <vector>
 
@@ -25,7 +25,7 @@ FileProblem encodingProblem(FileProblem::Kind kind, const std::string& path, std
 
 /// Whether the page holds a start line by any of `candidates`, the reader then being back at its
 /// beginning; a read failure goes to `problem`.
-bool holdsStartLine(store::LineReader& reader, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark,
+bool holdsStartLine(files::LineReader& reader, const std::vector<const Blocks*>& candidates, std::size_t byteOrderMark,
                     std::optional<FileProblem>& problem) {
     const bool found = hasStartLine(reader, candidates, byteOrderMark);
     if (reader.error() != 0 || !reader.rewind()) {
@@ -35,7 +35,7 @@ bool holdsStartLine(store::LineReader& reader, const std::vector<const Blocks*>&
     return found;
 }
 
-std::optional<PagePlan> planIn(store::LineReader& reader, const BlocksInEncoding& blocks, const store::TextCodec& codec,
+std::optional<PagePlan> planIn(files::LineReader& reader, const BlocksInEncoding& blocks, const text::TextCodec& codec,
                                const std::string& name, std::size_t byteOrderMark, Purpose purpose,
                                std::optional<FileProblem>& problem) {
     if (blocks.codeCharacter) {
@@ -53,37 +53,37 @@ std::optional<PagePlan> planIn(store::LineReader& reader, const BlocksInEncoding
     return PagePlan{&blocks.blocks, byteOrderMark, &codec, name};
 }
 
-std::optional<PagePlan> plan(store::LineReader& reader, const ListBlocks& list, Purpose purpose,
+std::optional<PagePlan> plan(files::LineReader& reader, const ListBlocks& list, Purpose purpose,
                              std::optional<FileProblem>& problem) {
-    const store::EncodingSign sign = store::encodingSignOf(reader.head());
+    const text::EncodingSign sign = text::encodingSignOf(reader.head());
     switch (sign.kind) {
-    case store::EncodingSign::Kind::NotWritten:
+    case text::EncodingSign::Kind::NotWritten:
         problem = encodingProblem(FileProblem::Kind::EncodingNotWritten, reader.path(), sign.name);
         return std::nullopt;
-    case store::EncodingSign::Kind::Written:
-        return planIn(reader, list.in(sign.encoding), store::codecFor(sign.encoding), sign.name, sign.byteOrderMark,
+    case text::EncodingSign::Kind::Written:
+        return planIn(reader, list.in(sign.encoding), text::codecFor(sign.encoding), sign.name, sign.byteOrderMark,
                       purpose, problem);
-    case store::EncodingSign::Kind::AsciiOnly:
-        return planIn(reader, list.asciiOnly(), store::Utf8Text::codec(), sign.name, 0, purpose, problem);
-    case store::EncodingSign::Kind::Undeclared:
+    case text::EncodingSign::Kind::AsciiOnly:
+        return planIn(reader, list.asciiOnly(), text::Utf8Text::codec(), sign.name, 0, purpose, problem);
+    case text::EncodingSign::Kind::Undeclared:
         break;
     }
 
     // Which encoding a page without a sign has depends on all of its bytes; they are looked
     // through only where a start line may be in it.
-    const store::PageEncoding notUtf8 =
-        list.undeclared() == store::PageEncoding::EucJp ? store::PageEncoding::EucJp : store::PageEncoding::Cp932;
+    const text::PageEncoding notUtf8 =
+        list.undeclared() == text::PageEncoding::EucJp ? text::PageEncoding::EucJp : text::PageEncoding::Cp932;
     std::vector<const Blocks*> candidates{&list.in(notUtf8).blocks};
     // Codes of plain ASCII match the same lines in every encoding.
     if (!list.codesAreAscii()) {
-        candidates.push_back(&list.in(store::PageEncoding::Utf8).blocks);
-        if (list.undeclared() != store::PageEncoding::Utf8 && list.undeclared() != notUtf8)
+        candidates.push_back(&list.in(text::PageEncoding::Utf8).blocks);
+        if (list.undeclared() != text::PageEncoding::Utf8 && list.undeclared() != notUtf8)
             candidates.push_back(&list.in(list.undeclared()).blocks);
     }
     const bool found = holdsStartLine(reader, candidates, 0, problem);
     if (problem || (!found && purpose == Purpose::Change))
         return std::nullopt;
-    store::Utf8Scan scan;
+    text::Utf8Scan scan;
     if (int error = reader.readWhole([&scan](std::string_view piece) {
             scan.feed(piece);
             return true;
@@ -91,20 +91,20 @@ std::optional<PagePlan> plan(store::LineReader& reader, const ListBlocks& list, 
         problem.emplace(FileProblem::Kind::FileUnreadable, reader.path(), error);
         return std::nullopt;
     }
-    const store::PageEncoding encoding =
-        store::undeclaredPageEncoding({scan.wellFormed(), scan.sawNonAscii()}, list.undeclared());
-    return planIn(reader, list.in(encoding), store::codecFor(encoding), std::string(store::encodingName(encoding)), 0,
+    const text::PageEncoding encoding =
+        text::undeclaredPageEncoding({scan.wellFormed(), scan.sawNonAscii()}, list.undeclared());
+    return planIn(reader, list.in(encoding), text::codecFor(encoding), std::string(text::encodingName(encoding)), 0,
                   purpose, problem);
 }
 
 } // namespace
 
-std::optional<PagePlan> planPage(store::LineReader& reader, const ListBlocks& list,
+std::optional<PagePlan> planPage(files::LineReader& reader, const ListBlocks& list,
                                  std::optional<FileProblem>& problem) {
     return plan(reader, list, Purpose::Change, problem);
 }
 
-std::optional<PagePlan> planWholePage(store::LineReader& reader, const ListBlocks& list,
+std::optional<PagePlan> planWholePage(files::LineReader& reader, const ListBlocks& list,
                                       std::optional<FileProblem>& problem) {
     return plan(reader, list, Purpose::Copy, problem);
 }

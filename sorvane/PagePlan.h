@@ -3,8 +3,8 @@
 #include "ListBlocks.h"
 #include "RunSink.h"
 
-#include "store/LineReader.h"
-#include "store/TextCodec.h"
+#include "files/LineReader.h"
+#include "text/TextCodec.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@ struct PagePlan {
     const Blocks* blocks = nullptr;
     std::size_t byteOrderMark = 0;
     /// What the page's lines are decoded with to be shown.
-    const store::TextCodec* codec = nullptr;
+    const text::TextCodec* codec = nullptr;
     /// The name of the page's encoding, to count pages by ("Shift_JIS", "UTF-8", "windows-1252").
     std::string encodingName;
 };
@@ -26,12 +26,12 @@ struct PagePlan {
 /// or when it must be left as it is, `problem` then saying why: an encoding we do not write, or
 /// one that cannot hold a character of the codes or of the content. A page without a byte order
 /// mark or declaration is looked through whole only where a start line may be in it.
-std::optional<PagePlan> planPage(store::LineReader& reader, const ListBlocks& list,
+std::optional<PagePlan> planPage(files::LineReader& reader, const ListBlocks& list,
                                  std::optional<FileProblem>& problem);
 
 /// As `planPage`, but for a page that is rewritten whatever it holds (the last page, whose copy
 /// the scratch file keeps): nothing only when the page must be left as it is.
-std::optional<PagePlan> planWholePage(store::LineReader& reader, const ListBlocks& list,
+std::optional<PagePlan> planWholePage(files::LineReader& reader, const ListBlocks& list,
                                       std::optional<FileProblem>& problem);
 
 } // namespace sorvane

@@ -2,7 +2,7 @@
 
 #include "PagePlan.h"
 
-#include "store/InPlaceUpdate.h"
+#include "files/InPlaceUpdate.h"
 
 #include <sys/stat.h>
 
@@ -20,8 +20,8 @@ constexpr std::string_view kScratchNames[] = {"dam.dat", "dum.dat"};
 
 } // namespace
 
-PageReading::PageReading(const ListBlocks& blocks, const store::ProgramFolder& programFolder,
-                         store::TemporaryNames& names, store::HistoryRecorder* history,
+PageReading::PageReading(const ListBlocks& blocks, const files::ProgramFolder& programFolder,
+                         files::TemporaryNames& names, history::HistoryRecorder* history,
                          const std::vector<std::string>& roots)
     : blocks_(blocks), names_(names), history_(history), folders_(roots) {
     for (auto name : kScratchNames) {
@@ -32,19 +32,19 @@ PageReading::PageReading(const ListBlocks& blocks, const store::ProgramFolder& p
 }
 
 std::optional<OpenedPage> PageReading::open(const std::string& path, std::optional<FileProblem>& problem) {
-    auto opened = store::openPinned(path, folders_);
-    if (auto* error = std::get_if<store::FileError>(&opened)) {
+    auto opened = files::openPinned(path, folders_);
+    if (auto* error = std::get_if<files::FileError>(&opened)) {
         auto kind = error->error == ELOOP ? FileProblem::Kind::LinkNotFollowed : FileProblem::Kind::FileUnreadable;
         problem.emplace(kind, path, error->error);
         return std::nullopt;
     }
-    auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
+    auto& [pinned, file] = std::get<files::OpenedPinnedFile>(opened);
     FileIdentity identity{pinned.status.st_dev, pinned.status.st_ino};
     for (const FileIdentity& scratch : scratchFiles_) {
         if (scratch == identity)
             return std::nullopt;
     }
-    auto reader = store::LineReader::adopt(std::move(file), path, pinned.status);
+    auto reader = files::LineReader::adopt(std::move(file), path, pinned.status);
     return OpenedPage{std::move(pinned), std::move(reader)};
 }
 
@@ -60,7 +60,7 @@ PageOutcome PageReading::read(const std::string& path) {
             return outcome;
         // Nothing is made for the page until its new content differs from the old, compared as the
         // page is read: a page already up to date is left as it is, touched by nothing.
-        auto replacement = store::FileReplacement::beginUnlessUnchanged(pinned, reader.fd(), names_);
+        auto replacement = files::FileReplacement::beginUnlessUnchanged(pinned, reader.fd(), names_);
         reader.compareWith(replacement.writer().comparison());
         const BlockRewriteResult result =
             rewriteBlocks(reader, *plan->blocks, replacement.writer(), plan->byteOrderMark);
@@ -70,7 +70,7 @@ PageOutcome PageReading::read(const std::string& path) {
         // Handed to the system here, so that the thread that puts pages in place only syncs and renames.
         if (auto failure = replacement.writeOut()) {
             const auto& notMade = replacement.notMade();
-            if (notMade && notMade->error == EACCES && store::writableOnlyInPlace(pinned)) {
+            if (notMade && notMade->error == EACCES && files::writableOnlyInPlace(pinned)) {
                 if (reader.rewind())
                     outcome.inPlace = std::move(*opened);
                 else
@@ -95,13 +95,13 @@ PageOutcome PageReading::read(const std::string& path) {
 }
 
 std::optional<std::string> PageReading::keepOld(const OpenedPage& page, std::optional<FileProblem>& problem,
-                                                store::HistoryRecorder::Keeping keeping) {
+                                                history::HistoryRecorder::Keeping keeping) {
     if (!history_)
         return std::string();
     auto kept = history_->keepOld(page.pinned, page.reader.fd(), keeping);
-    if (auto* error = std::get_if<store::FileError>(&kept)) {
+    if (auto* error = std::get_if<files::FileError>(&kept)) {
         problem.emplace(FileProblem::Kind::HistoryNotKept, page.pinned.path, error->error, history_->folder());
-        if (store::HistoryRecorder::lacksRoom(error->error))
+        if (history::HistoryRecorder::lacksRoom(error->error))
             problem->roomNeeded = history_->roomFor(static_cast<std::uint64_t>(page.pinned.status.st_size));
         return std::nullopt;
     }

@@ -4,12 +4,12 @@
 #include "ListBlocks.h"
 #include "RunSink.h"
 
-#include "store/FileReplacement.h"
-#include "store/HistoryRecorder.h"
-#include "store/LineReader.h"
-#include "store/PinnedFile.h"
-#include "store/ProgramFolder.h"
-#include "store/TemporaryNames.h"
+#include "files/FileReplacement.h"
+#include "files/LineReader.h"
+#include "files/PinnedFile.h"
+#include "files/ProgramFolder.h"
+#include "files/TemporaryNames.h"
+#include "history/HistoryRecorder.h"
 
 #include <sys/types.h>
 
@@ -24,15 +24,15 @@ namespace sorvane {
 /// A page as it was opened: once, without following a link; whatever is done to it afterwards
 /// goes through its descriptor and its folder's.
 struct OpenedPage {
-    store::PinnedFile pinned;
-    store::LineReader reader;
+    files::PinnedFile pinned;
+    files::LineReader reader;
 };
 
 /// What reading one page came to.
 struct PageOutcome {
     std::optional<FileProblem> problem;
     /// Its new content, written and waiting to be put in place.
-    std::optional<store::FileReplacement> replacement;
+    std::optional<files::FileReplacement> replacement;
     /// Where the history keeps the old content of a page with a replacement.
     std::string kept;
     /// A page with blocks whose folder takes no new file: it can only be written over in place,
@@ -47,8 +47,8 @@ public:
     /// Old contents of the pages rewritten go to `history`, where there is one. Pages are
     /// reached from the one of `roots` they lie under without following a link below it, so that
     /// a folder swapped for a link during the run leads nowhere outside the list's folders.
-    PageReading(const ListBlocks& blocks, const store::ProgramFolder& programFolder, store::TemporaryNames& names,
-                store::HistoryRecorder* history, const std::vector<std::string>& roots);
+    PageReading(const ListBlocks& blocks, const files::ProgramFolder& programFolder, files::TemporaryNames& names,
+                history::HistoryRecorder* history, const std::vector<std::string>& roots);
 
     /// Most pages are looked through once and left alone unless they hold a block in their own
     /// encoding; those that do are rewritten straight into their replacement.
@@ -64,7 +64,7 @@ public:
     /// (empty without a history), or nothing with `problem` saying why it could not be kept.
     std::optional<std::string>
     keepOld(const OpenedPage& page, std::optional<FileProblem>& problem,
-            store::HistoryRecorder::Keeping keeping = store::HistoryRecorder::Keeping::LinkWherePossible);
+            history::HistoryRecorder::Keeping keeping = history::HistoryRecorder::Keeping::LinkWherePossible);
 
 private:
     struct FileIdentity {
@@ -74,10 +74,10 @@ private:
     };
 
     const ListBlocks& blocks_;
-    store::TemporaryNames& names_;
-    store::HistoryRecorder* history_;
+    files::TemporaryNames& names_;
+    history::HistoryRecorder* history_;
     std::vector<FileIdentity> scratchFiles_;
-    store::FolderOpener folders_;
+    files::FolderOpener folders_;
 };
 
 /// What `earlierVisits` gives a page's first visit.

@@ -9,8 +9,8 @@
 #include "platform/KeyboardUse.h"
 #include "platform/Twips.h"
 
-#include "store/DisplayPath.h"
-#include "store/TextComparison.h"
+#include "text/DisplayPath.h"
+#include "text/TextComparison.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -30,7 +30,7 @@ QLabel* caption(QWidget* parent, const char* name, const QString& text, QRect ge
 }
 
 QString shownPath(const std::string& path) {
-    return QString::fromStdString(store::displayPath(path));
+    return QString::fromStdString(text::displayPath(path));
 }
 
 /// Shows a look in the preview window: its refusals as the main window's run shows them, its
@@ -52,7 +52,7 @@ private:
 } // namespace
 
 PreviewWindow::PreviewWindow(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
-                             const store::ProgramFolder& programFolder, ListSettings settings, const QFont& contentFont)
+                             const files::ProgramFolder& programFolder, ListSettings settings, const QFont& contentFont)
     : mainWindow_(mainWindow), store_(store), dialogs_(dialogs), programFolder_(programFolder),
       guard_(this, dialogs, kTitle), settings_(std::move(settings)) {
     setObjectName(QStringLiteral("PreviewWindow"));
@@ -126,7 +126,7 @@ PreviewWindow::~PreviewWindow() {
     pageList->disconnect(this);
 }
 
-bool PreviewWindow::look(const store::ProgramFolderLock&) {
+bool PreviewWindow::look(const files::ProgramFolderLock&) {
     PreviewSink sink(*this, dialogs_);
     RunPreview preview(store_, programFolder_, sink);
     std::vector<std::pair<std::string, std::size_t>> changed;
@@ -174,8 +174,8 @@ void PreviewWindow::showChosenPage() {
                          kTitle);
         return;
     }
-    const store::TextComparison compared =
-        store::compareTexts(page->before(), page->after(), page->lineEnd(), page->codec());
+    const text::TextComparison compared =
+        text::compareTexts(page->before(), page->after(), page->lineEnd(), page->codec());
     comparison->showChange(compared);
 }
 

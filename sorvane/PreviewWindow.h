@@ -7,8 +7,8 @@
 #include "platform/HandlerGuard.h"
 #include "platform/SideBySideView.h"
 
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
 #include "store/Store.h"
 
 #include <QLabel>
@@ -28,12 +28,12 @@ class Form1;
 class PreviewWindow : public QWidget {
 public:
     PreviewWindow(Form1& mainWindow, store::Store& store, platform::Dialogs& dialogs,
-                  const store::ProgramFolder& programFolder, ListSettings settings, const QFont& contentFont);
+                  const files::ProgramFolder& programFolder, ListSettings settings, const QFont& contentFont);
     ~PreviewWindow() override;
 
     /// Looks at every page as a run would, the progress bar moving; false when a run would
     /// refuse (its message has been shown).
-    bool look(const store::ProgramFolderLock& held);
+    bool look(const files::ProgramFolderLock& held);
 
     /// Lists a page that the update would not change, or a folder it could not read, and why.
     void addNotUpdated(const QString& path, const QString& reason);
@@ -61,7 +61,7 @@ private:
     Form1& mainWindow_;
     store::Store& store_;
     platform::Dialogs& dialogs_;
-    const store::ProgramFolder& programFolder_;
+    const files::ProgramFolder& programFolder_;
     platform::HandlerGuard guard_;
     ListSettings settings_;
     std::vector<std::string> pages_; ///< the listed pages, row by row

@@ -5,8 +5,8 @@
 #include "PagePlan.h"
 #include "PageReading.h"
 
-#include "store/DurableReplacements.h"
-#include "store/InPlaceUpdate.h"
+#include "files/DurableReplacements.h"
+#include "files/InPlaceUpdate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,8 +66,8 @@ private:
 /// before that page: the pages before it go in place, none after it.
 class PagePlacing {
 public:
-    PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems, store::TemporaryNames& names,
-                const std::vector<std::string>& pages, store::HistoryRecorder* history)
+    PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems, files::TemporaryNames& names,
+                const std::vector<std::string>& pages, history::HistoryRecorder* history)
         : reading_(reading), copyScratch_(std::move(copyScratch)), problems_(problems), names_(names), pages_(pages),
           history_(history) {
         if (history_)
@@ -156,12 +156,12 @@ private:
     void rewriteThroughScratch(std::size_t page, OpenedPage& opened, Placement placement) {
         auto& [pinned, reader] = opened;
         try {
-            auto created = store::LineWriter::create(copyScratch_);
-            if (auto* error = std::get_if<store::FileError>(&created)) {
+            auto created = files::LineWriter::create(copyScratch_);
+            if (auto* error = std::get_if<files::FileError>(&created)) {
                 scratchUnwritable(page, pinned.path, error->error);
                 return;
             }
-            auto& copy = std::get<store::LineWriter>(created);
+            auto& copy = std::get<files::LineWriter>(created);
             std::optional<FileProblem> left;
             auto plan = planWholePage(reader, reading_.blocks(), left);
             copy.compareWithOld();
@@ -179,7 +179,7 @@ private:
                 return;
             }
             // Decided before the old content is kept: a page written over in place keeps only a copy.
-            if (placement == Placement::Replaced && store::writableOnlyInPlace(pinned))
+            if (placement == Placement::Replaced && files::writableOnlyInPlace(pinned))
                 placement = Placement::InPlace;
             std::optional<FileProblem> problem;
             // A page whose copy holds its own bytes is up to date: it is left as it is.
@@ -189,11 +189,11 @@ private:
                     report(page, std::move(*problem));
                 return;
             }
-            std::optional<store::FileError> failure;
+            std::optional<files::FileError> failure;
             if (placement == Placement::Replaced) {
-                failure = store::copyOver(copyScratch_, pinned, reader.fd(), names_);
+                failure = files::copyOver(copyScratch_, pinned, reader.fd(), names_);
             } else {
-                failure = store::updateInPlace(copyScratch_, pinned);
+                failure = files::updateInPlace(copyScratch_, pinned);
                 if (!failure)
                     inPlace_.push_back(pinned.path);
             }
@@ -212,12 +212,12 @@ private:
 
     /// Keeps the old content of a page about to get the content written by `copy`, with its
     /// record, durably in the history (where there is one).
-    bool keptInHistory(const OpenedPage& opened, const store::LineWriter& copy, Placement placement,
+    bool keptInHistory(const OpenedPage& opened, const files::LineWriter& copy, Placement placement,
                        std::optional<FileProblem>& problem) {
         auto kept =
             reading_.keepOld(opened, problem,
-                             placement == Placement::InPlace ? store::HistoryRecorder::Keeping::Copy
-                                                             : store::HistoryRecorder::Keeping::LinkWherePossible);
+                             placement == Placement::InPlace ? history::HistoryRecorder::Keeping::Copy
+                                                             : history::HistoryRecorder::Keeping::LinkWherePossible);
         if (!kept)
             return false;
         if (!history_)
@@ -228,7 +228,7 @@ private:
             error = errno;
         if (error != 0) {
             problem.emplace(FileProblem::Kind::HistoryNotKept, opened.pinned.path, error, history_->folder());
-            if (store::HistoryRecorder::lacksRoom(error))
+            if (history::HistoryRecorder::lacksRoom(error))
                 problem->roomNeeded = history_->roomFor(history_->unwrittenRecordBytes());
         }
         return error == 0;
@@ -259,7 +259,7 @@ private:
         problems_.add(page, {FileProblem::Kind::CopyScratchUnwritable, path, error, copyScratch_});
     }
 
-    void addFailures(std::vector<store::DurableReplacements::Failure> failures) {
+    void addFailures(std::vector<files::DurableReplacements::Failure> failures) {
         for (auto& failure : failures) {
             const std::string& path = pages_[failure.tag];
             if (!failure.renamed)
@@ -269,7 +269,7 @@ private:
             else if (history_ && failure.error.path == history_->folder()) {
                 // Its record was not written (nor is its old content kept any longer): it was left.
                 FileProblem problem{FileProblem::Kind::HistoryNotKept, path, failure.error.error, history_->folder()};
-                if (store::HistoryRecorder::lacksRoom(failure.error.error))
+                if (history::HistoryRecorder::lacksRoom(failure.error.error))
                     problem.roomNeeded = history_->roomFor(history_->unwrittenRecordBytes());
                 report(failure.tag, std::move(problem));
             } else if (failure.error.path != path)
@@ -283,10 +283,10 @@ private:
     PageReading& reading_;
     std::string copyScratch_;
     ProblemsInOrder& problems_;
-    store::TemporaryNames& names_;
+    files::TemporaryNames& names_;
     const std::vector<std::string>& pages_;
-    store::HistoryRecorder* history_;
-    store::DurableReplacements replacements_;
+    history::HistoryRecorder* history_;
+    files::DurableReplacements replacements_;
     std::vector<std::string> inPlace_;
     std::atomic<bool> stopped_ = false;
     std::optional<std::size_t> stoppedAt_;
@@ -296,8 +296,8 @@ private:
 
 } // namespace
 
-ReplacementRun::ReplacementRun(store::Store& store, const store::ProgramFolder& programFolder,
-                               const store::ProgramFolderLock&, RunSink& sink, store::HistoryRecorder* history)
+ReplacementRun::ReplacementRun(store::Store& store, const files::ProgramFolder& programFolder,
+                               const files::ProgramFolderLock&, RunSink& sink, history::HistoryRecorder* history)
     : store_(store), programFolder_(programFolder), sink_(sink), history_(history), temporaryNames_(programFolder) {}
 
 bool ReplacementRun::renewal(const ListSettings& settings) {
@@ -315,12 +315,12 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         return refused();
 
     std::string contentScratch = programFolder_.file(kContentScratch);
-    auto created = store::LineWriter::create(contentScratch);
-    std::optional<store::FileError> failure;
-    if (auto* error = std::get_if<store::FileError>(&created)) {
+    auto created = files::LineWriter::create(contentScratch);
+    std::optional<files::FileError> failure;
+    if (auto* error = std::get_if<files::FileError>(&created)) {
         failure = *error;
     } else {
-        auto& writer = std::get<store::LineWriter>(created);
+        auto& writer = std::get<files::LineWriter>(created);
         for (const std::string& line : blocks->scratchContent())
             writer.writeLine(line);
         failure = writer.close();

@@ -5,11 +5,11 @@
 #include "RunPreparation.h"
 #include "RunSink.h"
 
-#include "store/HistoryRecorder.h"
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
+#include "files/TemporaryNames.h"
+#include "history/HistoryRecorder.h"
 #include "store/Store.h"
-#include "store/TemporaryNames.h"
 
 namespace sorvane {
 
@@ -19,8 +19,8 @@ class ReplacementRun {
 public:
     /// The run works in `programFolder`, which the caller holds (`lock`) for the run's whole length.
     /// The old content of every page it replaces goes to `history`, where there is one.
-    ReplacementRun(store::Store& store, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& lock,
-                   RunSink& sink, store::HistoryRecorder* history = nullptr);
+    ReplacementRun(store::Store& store, const files::ProgramFolder& programFolder, const files::ProgramFolderLock& lock,
+                   RunSink& sink, history::HistoryRecorder* history = nullptr);
 
     /// Runs the update for `settings`. True when every collected file has been handled (those
     /// that could not be are reported to the sink); false when the run refused with a message
@@ -32,10 +32,10 @@ public:
 
 private:
     store::Store& store_;
-    const store::ProgramFolder& programFolder_;
+    const files::ProgramFolder& programFolder_;
     RunSink& sink_;
-    store::HistoryRecorder* history_;
-    store::TemporaryNames temporaryNames_;
+    history::HistoryRecorder* history_;
+    files::TemporaryNames temporaryNames_;
     RunCounts counts_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "PagePlan.h"
 
-#include "store/TextLines.h"
+#include "text/TextLines.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,24 +17,24 @@ namespace {
 
 /// Memory the system keeps as a file: a page is rewritten into it as a run writes it, and no
 /// disk or folder sees it.
-std::optional<store::LineWriter> memoryFile(const std::string& path, std::optional<FileProblem>& problem) {
+std::optional<files::LineWriter> memoryFile(const std::string& path, std::optional<FileProblem>& problem) {
     const int memory = memfd_create("rewritten page", MFD_CLOEXEC);
     if (memory < 0) {
         problem.emplace(FileProblem::Kind::FileUnreadable, path, errno);
         return std::nullopt;
     }
-    return store::LineWriter(store::FileHandle(memory), path);
+    return files::LineWriter(files::FileHandle(memory), path);
 }
 
 /// The blocks in a page as a run rewrote it, which holds each one as its start line, the
 /// content lines and its end line.
-std::size_t blocksIn(std::string_view rewritten, store::LineEnd lineEnd, const Blocks& blocks,
+std::size_t blocksIn(std::string_view rewritten, files::LineEnd lineEnd, const Blocks& blocks,
                      std::size_t byteOrderMark) {
     const std::size_t longestStart = blocks.start.longestMatchingLine();
     std::size_t count = 0;
     std::size_t linesToPass = 0;
     for (std::size_t start = 0; start < rewritten.size();) {
-        std::string_view line = store::textLineAt(rewritten, start, lineEnd);
+        std::string_view line = text::textLineAt(rewritten, start, lineEnd);
         if (start == 0) // the mark is no part of the first line's text
             line.remove_prefix(std::min(byteOrderMark, line.size()));
         start = static_cast<std::size_t>(line.data() + line.size() - rewritten.data());
@@ -42,7 +42,7 @@ std::size_t blocksIn(std::string_view rewritten, store::LineEnd lineEnd, const B
             --linesToPass;
             continue;
         }
-        line.remove_suffix(store::lineEndLength(line, lineEnd));
+        line.remove_suffix(text::lineEndLength(line, lineEnd));
         if (line.size() <= longestStart && blocks.start.matches(line)) {
             ++count;
             linesToPass = blocks.contentBytes.size() + 1;
@@ -53,15 +53,15 @@ std::size_t blocksIn(std::string_view rewritten, store::LineEnd lineEnd, const B
 
 } // namespace
 
-RewrittenPage::RewrittenPage(std::string path, store::FileBytes before, store::LineWriter afterFile,
-                             store::FileBytes after, store::LineEnd lineEnd, std::size_t blocks,
-                             const store::TextCodec& codec, std::string encodingName)
+RewrittenPage::RewrittenPage(std::string path, files::FileBytes before, files::LineWriter afterFile,
+                             files::FileBytes after, files::LineEnd lineEnd, std::size_t blocks,
+                             const text::TextCodec& codec, std::string encodingName)
     : path_(std::move(path)), before_(std::move(before)), afterFile_(std::move(afterFile)), after_(std::move(after)),
       lineEnd_(lineEnd), blocks_(blocks), codec_(&codec), encodingName_(std::move(encodingName)) {}
 
 std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const ListBlocks& list,
                                                std::optional<FileProblem>& problem) {
-    store::LineReader& reader = page.reader;
+    files::LineReader& reader = page.reader;
     const std::string& path = page.pinned.path;
     auto plan = planPage(reader, list, problem);
     if (!plan)
@@ -70,7 +70,7 @@ std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const ListBlock
     auto memory = memoryFile(path, problem);
     if (!memory)
         return std::nullopt;
-    store::LineWriter& writer = *memory;
+    files::LineWriter& writer = *memory;
     const BlockRewriteResult result = rewriteBlocks(reader, blocks, writer, plan->byteOrderMark);
     if (auto failure = writer.flush()) {
         problem.emplace(FileProblem::Kind::FileUnreadable, path, failure->error);
@@ -78,29 +78,29 @@ std::optional<RewrittenPage> RewrittenPage::of(OpenedPage& page, const ListBlock
     }
     if (!toBeReplaced(path, result, reader.error(), problem))
         return std::nullopt;
-    auto before = store::FileBytes::of(reader.fd(), path);
-    auto after = store::FileBytes::of(writer.fd(), path);
-    for (auto* failed : {std::get_if<store::FileError>(&before), std::get_if<store::FileError>(&after)}) {
+    auto before = files::FileBytes::of(reader.fd(), path);
+    auto after = files::FileBytes::of(writer.fd(), path);
+    for (auto* failed : {std::get_if<files::FileError>(&before), std::get_if<files::FileError>(&after)}) {
         if (failed) {
             problem.emplace(FileProblem::Kind::FileUnreadable, path, failed->error);
             return std::nullopt;
         }
     }
-    auto& afterBytes = std::get<store::FileBytes>(after);
+    auto& afterBytes = std::get<files::FileBytes>(after);
     const std::size_t count = blocksIn(afterBytes.bytes(), reader.lineEnd(), blocks, plan->byteOrderMark);
-    return RewrittenPage(path, std::move(std::get<store::FileBytes>(before)), std::move(writer), std::move(afterBytes),
+    return RewrittenPage(path, std::move(std::get<files::FileBytes>(before)), std::move(writer), std::move(afterBytes),
                          reader.lineEnd(), count, *plan->codec, std::move(plan->encodingName));
 }
 
 bool RewrittenPage::rewriteAgain(const ListBlocks& list, std::optional<FileProblem>& problem) {
     // The page as the earlier visit left it, read from its start: that memory is written no more.
-    store::FileHandle earlier(::dup(afterFile_.fd()));
+    files::FileHandle earlier(::dup(afterFile_.fd()));
     struct stat status {};
     if (!earlier.isOpen() || lseek(earlier.fd(), 0, SEEK_SET) != 0 || fstat(earlier.fd(), &status) != 0) {
         problem.emplace(FileProblem::Kind::FileUnreadable, path_, errno);
         return false;
     }
-    store::LineReader reader = store::LineReader::adopt(std::move(earlier), path_, status);
+    files::LineReader reader = files::LineReader::adopt(std::move(earlier), path_, status);
     auto plan = planPage(reader, list, problem);
     if (!plan)
         return false;
@@ -114,13 +114,13 @@ bool RewrittenPage::rewriteAgain(const ListBlocks& list, std::optional<FileProbl
     }
     if (!toBeReplaced(path_, result, reader.error(), problem))
         return false;
-    auto after = store::FileBytes::of(memory->fd(), path_);
-    if (auto* failed = std::get_if<store::FileError>(&after)) {
+    auto after = files::FileBytes::of(memory->fd(), path_);
+    if (auto* failed = std::get_if<files::FileError>(&after)) {
         problem.emplace(FileProblem::Kind::FileUnreadable, path_, failed->error);
         return false;
     }
-    blocks_ = blocksIn(std::get<store::FileBytes>(after).bytes(), reader.lineEnd(), *plan->blocks, plan->byteOrderMark);
-    after_.emplace(std::move(std::get<store::FileBytes>(after)));
+    blocks_ = blocksIn(std::get<files::FileBytes>(after).bytes(), reader.lineEnd(), *plan->blocks, plan->byteOrderMark);
+    after_.emplace(std::move(std::get<files::FileBytes>(after)));
     afterFile_ = std::move(*memory);
     return true;
 }

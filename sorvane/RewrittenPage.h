@@ -5,8 +5,8 @@
 #include "PageReading.h"
 #include "RunSink.h"
 
-#include "store/FileBytes.h"
-#include "store/LineWriter.h"
+#include "files/FileBytes.h"
+#include "files/LineWriter.h"
 
 #include <optional>
 #include <string>
@@ -30,29 +30,29 @@ public:
     const std::string& path() const { return path_; }
     std::string_view before() const { return before_.bytes(); }
     std::string_view after() const { return after_->bytes(); }
-    /// How the page's lines end: the same after as before (see store::textLines).
-    store::LineEnd lineEnd() const { return lineEnd_; }
+    /// How the page's lines end: the same after as before (see text::textLines).
+    files::LineEnd lineEnd() const { return lineEnd_; }
     /// Whether the run would give the page the bytes it holds: such a page is up to date, and
     /// the run leaves it as it is.
     bool unchanged() const { return before() == after(); }
     /// How many blocks would be replaced.
     std::size_t blocks() const { return blocks_; }
     /// What the page's lines are decoded with to be shown: its own encoding's codec.
-    const store::TextCodec& codec() const { return *codec_; }
+    const text::TextCodec& codec() const { return *codec_; }
     /// The name of the page's encoding ("Shift_JIS", "UTF-8", "EUC-JP", or one it declares).
     const std::string& encodingName() const { return encodingName_; }
 
 private:
-    RewrittenPage(std::string path, store::FileBytes before, store::LineWriter after, store::FileBytes afterBytes,
-                  store::LineEnd lineEnd, std::size_t blocks, const store::TextCodec& codec, std::string encodingName);
+    RewrittenPage(std::string path, files::FileBytes before, files::LineWriter after, files::FileBytes afterBytes,
+                  files::LineEnd lineEnd, std::size_t blocks, const text::TextCodec& codec, std::string encodingName);
 
     std::string path_;
-    store::FileBytes before_;
-    store::LineWriter afterFile_; ///< keeps the memory that `after_` shows
-    std::optional<store::FileBytes> after_;
-    store::LineEnd lineEnd_;
+    files::FileBytes before_;
+    files::LineWriter afterFile_; ///< keeps the memory that `after_` shows
+    std::optional<files::FileBytes> after_;
+    files::LineEnd lineEnd_;
     std::size_t blocks_;
-    const store::TextCodec* codec_;
+    const text::TextCodec* codec_;
     std::string encodingName_;
 };
 

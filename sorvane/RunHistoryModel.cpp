@@ -1,9 +1,9 @@
 #include "RunHistoryModel.h"
 
-#include "store/DisplayPath.h"
-#include "store/HistorySetting.h"
-#include "store/JapaneseWords.h"
-#include "store/RestorablePages.h"
+#include "files/JapaneseWords.h"
+#include "history/HistorySetting.h"
+#include "history/RestorablePages.h"
+#include "text/DisplayPath.h"
 
 #include <charconv>
 #include <ctime>
@@ -26,18 +26,18 @@ std::string localTime(std::int64_t seconds) {
 }
 
 std::string kindInJapanese(const std::string& kind) {
-    if (kind == store::kRunOfList || kind == store::kRunOfUpdate)
+    if (kind == history::kRunOfList || kind == history::kRunOfUpdate)
         return "更新";
-    if (kind == store::kRunOfBatch)
+    if (kind == history::kRunOfBatch)
         return "一括更新";
-    if (kind == store::kRunOfUndo)
+    if (kind == history::kRunOfUndo)
         return "元に戻す";
     return kind;
 }
 
-std::string nameShown(const store::HistoryRun& run) {
+std::string nameShown(const history::HistoryRun& run) {
     // An undo is named by the run it took back.
-    return run.kind == store::kRunOfUndo ? "No." + run.name : run.name;
+    return run.kind == history::kRunOfUndo ? "No." + run.name : run.name;
 }
 
 void appendPart(std::string& text, const std::string& heading, const std::vector<std::string>& lines) {
@@ -53,19 +53,19 @@ void appendPart(std::string& text, const std::string& heading, const std::vector
 std::vector<std::string> shown(const std::vector<std::string>& paths) {
     std::vector<std::string> lines;
     for (const std::string& path : paths)
-        lines.push_back(store::displayPath(path));
+        lines.push_back(text::displayPath(path));
     return lines;
 }
 
 } // namespace
 
-RunHistoryModel::RunHistoryModel(const store::ProgramFolder& programFolder) : programFolder_(programFolder) {}
+RunHistoryModel::RunHistoryModel(const files::ProgramFolder& programFolder) : programFolder_(programFolder) {}
 
 void RunHistoryModel::refresh() {
-    const store::RunHistory history(programFolder_);
+    const history::RunHistory history(programFolder_);
     runs_ = history.runs();
     sizes_.clear();
-    for (const store::HistoryRun& run : runs_)
+    for (const history::HistoryRun& run : runs_)
         sizes_.push_back(history.sizeOnDisk(run.number));
 }
 
@@ -73,11 +73,11 @@ namespace {
 
 /// For each run taken back and still so, the undo that took it back. Undos are met oldest first:
 /// an undo of an undo puts the first run's changes back, so that run is in effect again.
-std::map<std::uint64_t, const store::HistoryRun*> takenBackRuns(const std::vector<store::HistoryRun>& runs) {
-    std::map<std::uint64_t, const store::HistoryRun*> takenBack;
+std::map<std::uint64_t, const history::HistoryRun*> takenBackRuns(const std::vector<history::HistoryRun>& runs) {
+    std::map<std::uint64_t, const history::HistoryRun*> takenBack;
     std::map<std::uint64_t, std::uint64_t> targetOf; ///< an undo's number: the run it took back
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        if (run->kind != store::kRunOfUndo)
+        if (run->kind != history::kRunOfUndo)
             continue;
         std::uint64_t target = 0;
         const auto [end, error] = std::from_chars(run->name.data(), run->name.data() + run->name.size(), target);
@@ -97,32 +97,32 @@ std::vector<RunRow> RunHistoryModel::rows() const {
     const auto takenBack = takenBackRuns(runs_);
     std::vector<RunRow> rows;
     for (std::size_t index = 0; index < runs_.size(); ++index) {
-        const store::HistoryRun& run = runs_[index];
+        const history::HistoryRun& run = runs_[index];
         std::string undoneBy;
         if (auto undo = takenBack.find(run.number); undo != takenBack.end())
             undoneBy = "No." + std::to_string(undo->second->number) +
                        (undo->second->interrupted ? " で一部を元に戻した" : " で元に戻した");
         rows.push_back({std::to_string(run.number), localTime(run.time),
                         kindInJapanese(run.kind) + (run.interrupted ? "（中断）" : ""), nameShown(run),
-                        std::to_string(run.pages.size()), store::sizeText(sizes_.at(index)), undoneBy});
+                        std::to_string(run.pages.size()), history::sizeText(sizes_.at(index)), undoneBy});
     }
     return rows;
 }
 
 std::vector<std::string> RunHistoryModel::pagesOf(std::size_t index) const {
     std::vector<std::string> paths;
-    for (const store::HistoryPage& page : runs_.at(index).pages)
+    for (const history::HistoryPage& page : runs_.at(index).pages)
         paths.push_back(page.path);
     return shown(paths);
 }
 
 std::size_t RunHistoryModel::restorableCount(std::size_t index) const {
-    return store::restorablePages(runs_.at(index)).size();
+    return history::restorablePages(runs_.at(index)).size();
 }
 
 std::vector<std::string> RunHistoryModel::storedPagesOf(std::size_t index) const {
     std::vector<std::string> paths;
-    for (const store::HistoryPage& page : runs_.at(index).pages)
+    for (const history::HistoryPage& page : runs_.at(index).pages)
         paths.push_back(page.path);
     return paths;
 }
@@ -146,15 +146,15 @@ std::string RunHistoryModel::nothingToUndoText(std::size_t index) const {
            " で元に戻せるページはありません（どのページもその後に変更または削除されています）。何も変更していません。";
 }
 
-std::string RunHistoryModel::outcomeText(const store::UndoOutcome& outcome) {
+std::string RunHistoryModel::outcomeText(const history::UndoOutcome& outcome) {
     const std::string run = "No." + std::to_string(outcome.undone);
     std::string text =
         outcome.restored.empty() ? run + " で元に戻したページはありません。" : run + " を元に戻しました。";
     appendPart(text, "元に戻したページ", shown(outcome.restored));
     appendPart(text, "その後に変更されたため、そのままにしたページ", shown(outcome.changedSince));
     std::vector<std::string> failed;
-    for (const store::FileError& error : outcome.failed)
-        failed.push_back(store::displayPath(error.path) + "（" + store::describeErrorInJapanese(error.error) + "）");
+    for (const files::FileError& error : outcome.failed)
+        failed.push_back(text::displayPath(error.path) + "（" + files::describeErrorInJapanese(error.error) + "）");
     appendPart(text, "元に戻せなかったページ（そのままです）", failed);
     return text;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
-#include "store/RunHistory.h"
-#include "store/RunUndo.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
+#include "history/RunHistory.h"
+#include "history/RunUndo.h"
 
 #include <cstddef>
 #include <optional>
@@ -31,12 +31,12 @@ struct RunRow {
 class RunHistoryModel {
 public:
     /// Holds no run until the first `refresh`.
-    explicit RunHistoryModel(const store::ProgramFolder& programFolder);
+    explicit RunHistoryModel(const files::ProgramFolder& programFolder);
 
     /// Reads the history.
     void refresh();
 
-    const std::vector<store::HistoryRun>& runs() const { return runs_; }
+    const std::vector<history::HistoryRun>& runs() const { return runs_; }
     std::vector<RunRow> rows() const;
 
     /// The pages of run `index` (in the order of `runs`), as they are to be shown.
@@ -49,7 +49,7 @@ public:
 
     /// What an undo came to, in Japanese: the pages put back, those changed since and left
     /// alone, and those that could not be put back, each named.
-    static std::string outcomeText(const store::UndoOutcome& outcome);
+    static std::string outcomeText(const history::UndoOutcome& outcome);
 
     /// How many pages an undo of run `index` would put back now.
     std::size_t restorableCount(std::size_t index) const;
@@ -61,8 +61,8 @@ public:
     std::string nothingToUndoText(std::size_t index) const;
 
 private:
-    const store::ProgramFolder& programFolder_;
-    std::vector<store::HistoryRun> runs_;
+    const files::ProgramFolder& programFolder_;
+    std::vector<history::HistoryRun> runs_;
     std::vector<std::uint64_t> sizes_; ///< of each run, in the order of `runs_`
 };
 

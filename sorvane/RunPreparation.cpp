@@ -26,7 +26,7 @@ std::vector<collect::CollectRoot> collectRoots(const std::vector<FolderRow>& row
 } // namespace
 
 std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
-                                      const store::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
+                                      const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
     auto roots = collectRoots(settings.folderRows, problems);
     for (const auto& folder :
          collect::collect(store, roots, collect::FilePattern("*." + settings.extension), leftoversOf))

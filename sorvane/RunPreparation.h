@@ -3,8 +3,8 @@
 #include "ListSettings.h"
 #include "RunSink.h"
 
+#include "files/TemporaryNames.h"
 #include "store/Store.h"
-#include "store/TemporaryNames.h"
 
 #include <optional>
 #include <string>
@@ -20,7 +20,7 @@ inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルが
 /// work table. Folders that could not be used are added to `problems`. Leftover temporary files
 /// of `leftoversOf` are removed on the way; a look that must change nothing passes none.
 std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
-                                      const store::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
+                                      const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
 
 /// The folders of the list's rows that a run reads pages from: each page is reached from the
 /// one it lies under without following a link below it.

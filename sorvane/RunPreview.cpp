@@ -29,7 +29,7 @@ public:
 
 } // namespace
 
-RunPreview::RunPreview(store::Store& store, const store::ProgramFolder& programFolder, RunSink& sink)
+RunPreview::RunPreview(store::Store& store, const files::ProgramFolder& programFolder, RunSink& sink)
     : store_(store), programFolder_(programFolder), sink_(sink), temporaryNames_(programFolder) {}
 
 bool RunPreview::look(const ListSettings& settings, const std::function<void(const RewrittenPage&)>& changed) {
@@ -116,13 +116,13 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     return true;
 }
 
-std::optional<RewrittenPage> lookAtPage(const store::ProgramFolder& programFolder, const ListSettings& settings,
+std::optional<RewrittenPage> lookAtPage(const files::ProgramFolder& programFolder, const ListSettings& settings,
                                         const std::string& path, std::optional<FileProblem>& problem) {
     SilentSink silent;
     std::optional<ListBlocks> blocks = ListBlocks::of(settings, silent);
     if (!blocks)
         return std::nullopt;
-    store::TemporaryNames names(programFolder);
+    files::TemporaryNames names(programFolder);
     PageReading reading(*blocks, programFolder, names, nullptr, readingRoots(settings));
     auto opened = reading.open(path, problem);
     if (!opened)

@@ -4,9 +4,9 @@
 #include "RewrittenPage.h"
 #include "RunSink.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
+#include "files/TemporaryNames.h"
 #include "store/Store.h"
-#include "store/TemporaryNames.h"
 
 #include <functional>
 #include <map>
@@ -33,7 +33,7 @@ struct PreviewSummary {
 /// shown instead of put in place. Neither the pages nor the scratch files are touched.
 class RunPreview {
 public:
-    RunPreview(store::Store& store, const store::ProgramFolder& programFolder, RunSink& sink);
+    RunPreview(store::Store& store, const files::ProgramFolder& programFolder, RunSink& sink);
 
     /// Gives each page that a run of `settings` would change to `changed`, in the run's order, a
     /// page collected twice once, as both visits of the run leave it; tells the sink the progress
@@ -48,9 +48,9 @@ public:
 
 private:
     store::Store& store_;
-    const store::ProgramFolder& programFolder_;
+    const files::ProgramFolder& programFolder_;
     RunSink& sink_;
-    store::TemporaryNames temporaryNames_;
+    files::TemporaryNames temporaryNames_;
     PreviewSummary summary_;
     std::vector<std::string> unterminated_;
 };
@@ -58,7 +58,7 @@ private:
 /// Rewrites the one page at `path` in memory as a run of `settings` in `programFolder` would;
 /// nothing when the run would refuse or leave the page as it is, up to date ones included
 /// (`problem` then says why where it can).
-std::optional<RewrittenPage> lookAtPage(const store::ProgramFolder& programFolder, const ListSettings& settings,
+std::optional<RewrittenPage> lookAtPage(const files::ProgramFolder& programFolder, const ListSettings& settings,
                                         const std::string& path, std::optional<FileProblem>& problem);
 
 } // namespace sorvane

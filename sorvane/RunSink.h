@@ -28,7 +28,7 @@ struct FileProblem {
 
     Kind kind;
     std::string path;
-    int error;              ///< the system's error number (or store::kFileSwapped), where there is one
+    int error;              ///< the system's error number (or files::kFileSwapped), where there is one
     std::string scratch;    ///< the scratch file (CopyScratchUnwritable) or history folder (HistoryNotKept) concerned
     std::string encoding;   ///< the page's encoding, by its name (the encoding kinds)
     char32_t character = 0; ///< EncodingCannotHold

@@ -1,6 +1,6 @@
 #include "TerminalText.h"
 
-#include "store/Cp932.h"
+#include "text/Cp932.h"
 
 namespace sorvane {
 
@@ -31,7 +31,7 @@ std::string escapedForTerminal(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
-        const char32_t ch = store::nextCodePoint(text, pos);
+        const char32_t ch = text::nextCodePoint(text, pos);
         if (ch >= 0xDC00 && ch <= 0xDCFF && pos == start + 1 && static_cast<unsigned char>(text[start]) >= 0x80) {
             appendHexEscape(out, static_cast<unsigned char>(text[start])); // not UTF-8
         } else if (ch == '\n') {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
-#include "store/RunUndo.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
+#include "history/RunUndo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +12,11 @@ class QProgressBar;
 
 namespace sorvane {
 
-/// Takes run `run` back as `store::undoRun` does, on a thread of its own, while `bar` counts the
+/// Takes run `run` back as `history::undoRun` does, on a thread of its own, while `bar` counts the
 /// pages put back so far out of `pages` and the window keeps painting; input waits until the
 /// undo ends. The caller holds the program folder.
-std::variant<store::UndoOutcome, store::UndoRefusal>
-undoWithProgress(QProgressBar& bar, const store::ProgramFolder& programFolder, const store::ProgramFolderLock& held,
+std::variant<history::UndoOutcome, history::UndoRefusal>
+undoWithProgress(QProgressBar& bar, const files::ProgramFolder& programFolder, const files::ProgramFolderLock& held,
                  std::uint64_t run, std::size_t keep, std::optional<std::uint64_t> keepBytes, std::size_t pages);
 
 } // namespace sorvane

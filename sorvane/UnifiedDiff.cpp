@@ -2,9 +2,9 @@
 
 #include "TerminalText.h"
 
-#include "store/LineDiff.h"
-#include "store/TextLines.h"
-#include "store/VisibleText.h"
+#include "text/LineDiff.h"
+#include "text/TextLines.h"
+#include "text/VisibleText.h"
 
 #include <algorithm>
 
@@ -21,15 +21,15 @@ constexpr std::size_t kMostLinesAligned = 1'000'000;
 class DiffLines {
 public:
     DiffLines(std::ostream& out, const RewrittenPage& page)
-        : out_(out), lineEnd_(page.lineEnd()), showEnds_(store::lineEndsChange(page.before(), page.lineEnd())),
+        : out_(out), lineEnd_(page.lineEnd()), showEnds_(text::lineEndsChange(page.before(), page.lineEnd())),
           codec_(page.codec()) {}
 
     void write(char sign, std::string_view line) {
-        const std::size_t endLength = store::lineEndLength(line, lineEnd_);
+        const std::size_t endLength = text::lineEndLength(line, lineEnd_);
         out_ << sign;
-        store::writeVisibleText(out_, line.substr(0, line.size() - endLength), codec_);
+        text::writeVisibleText(out_, line.substr(0, line.size() - endLength), codec_);
         if (showEnds_)
-            out_ << store::lineEndSign(line.substr(line.size() - endLength));
+            out_ << text::lineEndSign(line.substr(line.size() - endLength));
         out_ << '\n';
         if (endLength == 0)
             out_ << "\\ No newline at end of file\n";
@@ -37,9 +37,9 @@ public:
 
 private:
     std::ostream& out_;
-    store::LineEnd lineEnd_;
+    files::LineEnd lineEnd_;
     bool showEnds_;
-    const store::TextCodec& codec_;
+    const text::TextCodec& codec_;
 };
 
 void writeHunkHeader(std::ostream& out, std::size_t beforeStart, std::size_t beforeCount, std::size_t afterStart,
@@ -49,10 +49,10 @@ void writeHunkHeader(std::ostream& out, std::size_t beforeStart, std::size_t bef
         << (afterCount == 0 ? afterStart : afterStart + 1) << ',' << afterCount << " @@\n";
 }
 
-std::size_t countLines(std::string_view bytes, store::LineEnd lineEnd) {
+std::size_t countLines(std::string_view bytes, files::LineEnd lineEnd) {
     std::size_t count = 0;
     for (std::size_t start = 0; start < bytes.size(); ++count)
-        start += store::textLineAt(bytes, start, lineEnd).size();
+        start += text::textLineAt(bytes, start, lineEnd).size();
     return count;
 }
 
@@ -63,7 +63,7 @@ void writeWholePage(std::ostream& out, DiffLines& lines, const RewrittenPage& pa
     writeHunkHeader(out, 0, beforeCount, 0, afterCount);
     for (auto [sign, bytes] : {std::pair{'-', page.before()}, std::pair{'+', page.after()}}) {
         for (std::size_t start = 0; start < bytes.size();) {
-            std::string_view line = store::textLineAt(bytes, start, page.lineEnd());
+            std::string_view line = text::textLineAt(bytes, start, page.lineEnd());
             lines.write(sign, line);
             start += line.size();
         }
@@ -72,7 +72,7 @@ void writeWholePage(std::ostream& out, DiffLines& lines, const RewrittenPage& pa
 
 /// One line of the diff: the index of its line on each side.
 struct Step {
-    store::DiffRun::Kind kind;
+    text::DiffRun::Kind kind;
     std::size_t before;
     std::size_t after;
 };
@@ -82,16 +82,16 @@ void writeHunks(std::ostream& out, DiffLines& lines, const std::vector<std::stri
     std::vector<Step> steps;
     std::size_t b = 0;
     std::size_t a = 0;
-    for (const store::DiffRun& run : store::diffLines(before, after)) {
+    for (const text::DiffRun& run : text::diffLines(before, after)) {
         for (std::size_t i = 0; i < run.count; ++i) {
             steps.push_back({run.kind, b, a});
-            if (run.kind != store::DiffRun::Kind::Added)
+            if (run.kind != text::DiffRun::Kind::Added)
                 ++b;
-            if (run.kind != store::DiffRun::Kind::Removed)
+            if (run.kind != text::DiffRun::Kind::Removed)
                 ++a;
         }
     }
-    const auto isChange = [&](std::size_t i) { return steps[i].kind != store::DiffRun::Kind::Same; };
+    const auto isChange = [&](std::size_t i) { return steps[i].kind != text::DiffRun::Kind::Same; };
     for (std::size_t i = 0; i < steps.size();) {
         if (!isChange(i)) {
             ++i;
@@ -109,19 +109,19 @@ void writeHunks(std::ostream& out, DiffLines& lines, const std::vector<std::stri
         std::size_t beforeCount = 0;
         std::size_t afterCount = 0;
         for (std::size_t j = first; j < end; ++j) {
-            beforeCount += steps[j].kind != store::DiffRun::Kind::Added;
-            afterCount += steps[j].kind != store::DiffRun::Kind::Removed;
+            beforeCount += steps[j].kind != text::DiffRun::Kind::Added;
+            afterCount += steps[j].kind != text::DiffRun::Kind::Removed;
         }
         writeHunkHeader(out, steps[first].before, beforeCount, steps[first].after, afterCount);
         for (std::size_t j = first; j < end; ++j) {
             switch (steps[j].kind) {
-            case store::DiffRun::Kind::Same:
+            case text::DiffRun::Kind::Same:
                 lines.write(' ', before[steps[j].before]);
                 break;
-            case store::DiffRun::Kind::Removed:
+            case text::DiffRun::Kind::Removed:
                 lines.write('-', before[steps[j].before]);
                 break;
-            case store::DiffRun::Kind::Added:
+            case text::DiffRun::Kind::Added:
                 lines.write('+', after[steps[j].after]);
                 break;
             }
@@ -140,8 +140,8 @@ void writeUnifiedDiff(std::ostream& out, const RewrittenPage& page) {
         writeWholePage(out, lines, page);
         return;
     }
-    writeHunks(out, lines, store::textLines(page.before(), page.lineEnd()),
-               store::textLines(page.after(), page.lineEnd()));
+    writeHunks(out, lines, text::textLines(page.before(), page.lineEnd()),
+               text::textLines(page.after(), page.lineEnd()));
 }
 
 } // namespace sorvane

@@ -2,22 +2,22 @@
 
 #include "WindowRunSink.h"
 
-#include "store/HistorySetting.h"
-#include "store/HistoryWords.h"
+#include "history/HistorySetting.h"
+#include "history/JapaneseWords.h"
 
 namespace sorvane {
 
-std::optional<store::HistoryRecorder> startWindowRunRecording(QWidget* window, platform::Dialogs& dialogs,
-                                                              store::Store& store,
-                                                              const store::ProgramFolder& programFolder,
-                                                              std::string_view kind, const std::string& name) {
-    auto started =
-        store::HistoryRecorder::start(programFolder, kind, name, store::runsToKeep(store), store::sizeToKeep(store));
-    if (auto* error = std::get_if<store::FileError>(&started)) {
-        dialogs.message(window, QString::fromStdString(store::historyUnwritableMessage(*error)), messageTitle());
+std::optional<history::HistoryRecorder> startWindowRunRecording(QWidget* window, platform::Dialogs& dialogs,
+                                                                store::Store& store,
+                                                                const files::ProgramFolder& programFolder,
+                                                                std::string_view kind, const std::string& name) {
+    auto started = history::HistoryRecorder::start(programFolder, kind, name, history::runsToKeep(store),
+                                                   history::sizeToKeep(store));
+    if (auto* error = std::get_if<files::FileError>(&started)) {
+        dialogs.message(window, QString::fromStdString(history::historyUnwritableMessage(*error)), messageTitle());
         return std::nullopt;
     }
-    return std::move(std::get<store::HistoryRecorder>(started));
+    return std::move(std::get<history::HistoryRecorder>(started));
 }
 
 } // namespace sorvane

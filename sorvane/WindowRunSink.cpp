@@ -2,9 +2,9 @@
 
 #include "ReplacementRun.h"
 
-#include "store/Cp932.h"
-#include "store/DisplayPath.h"
-#include "store/JapaneseWords.h"
+#include "files/JapaneseWords.h"
+#include "text/Cp932.h"
+#include "text/DisplayPath.h"
 
 #include <QProgressBar>
 #include <QStringList>
@@ -19,12 +19,12 @@ constexpr std::size_t kProblemsShown = 20;
 
 /// The cause of a failed file operation, in the words both programs use.
 QString cause(int error) {
-    return QString::fromStdString(store::describeErrorInJapanese(error));
+    return QString::fromStdString(files::describeErrorInJapanese(error));
 }
 
 /// A path as a person should read it, names written in code page 932 included.
 QString shownPath(const std::string& path) {
-    return QString::fromStdString(store::displayPath(path));
+    return QString::fromStdString(text::displayPath(path));
 }
 
 } // namespace
@@ -81,7 +81,7 @@ QString problemReason(const FileProblem& problem) {
         return QStringLiteral("%1の文字「%2」(%3) は、このページの文字コード %4 で書けません")
             .arg(problem.inCodes ? QStringLiteral("更新開始・終了コード") : QStringLiteral("更新内容"),
                  QString::fromUcs4(&problem.character, 1),
-                 QString::fromStdString(store::codePointName(problem.character)),
+                 QString::fromStdString(text::codePointName(problem.character)),
                  QString::fromStdString(problem.encoding));
     case FileProblem::Kind::NotSurelyOnDisk:
         return QStringLiteral("書き換えましたが、ディスクへの書き込みを確かめられませんでした（%1）")

@@ -5,7 +5,7 @@
 #include "platform/InitStoreCommand.h"
 #include "platform/WindowProgram.h"
 
-#include "store/DataFolder.h"
+#include "files/DataFolder.h"
 
 #include <csignal>
 #include <iostream>
@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
     sorvane::allowAllPermittedOpenFiles();
-    const std::optional<store::ProgramFolder> programFolder = store::dataFolderOfRunningProgram("sorvane", std::cerr);
+    const std::optional<files::ProgramFolder> programFolder = files::dataFolderOfRunningProgram("sorvane", std::cerr);
     if (!programFolder)
         return sorvane::kExitUsage;
     if (argc > 1) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     return platform::runWindowProgram(
         argc, argv, QStringLiteral("Sorvane"), *programFolder,
-        [](store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& folder) {
+        [](store::Store& store, platform::Dialogs& dialogs, const files::ProgramFolder& folder) {
             return std::make_unique<sorvane::Form1>(store, dialogs, folder);
         });
 }

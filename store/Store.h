@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Cursor.h"
-#include "ProgramFolder.h"
 #include "StoreError.h"
+#include "files/ProgramFolder.h"
 
 #include <initializer_list>
 #include <memory>
@@ -10,10 +10,13 @@
 #include <string_view>
 #include <variant>
 
+namespace files {
+class ProgramFolderLock;
+}
+
 namespace store {
 
 class Database;
-class ProgramFolderLock;
 class Transaction;
 
 /// The open connection to `data.mdb` in the program folder, with its one cursor.
@@ -29,7 +32,7 @@ public:
     /// Opens the store of `folder` with the password from its settings file. A missing file, a
     /// wrong password, a file that is not a store, a damaged, locked or read-only store, or a
     /// folder around it that cannot be written gives an error and leaves the file as it was.
-    static std::variant<Store, StoreOpenError> open(const ProgramFolder& folder);
+    static std::variant<Store, StoreOpenError> open(const files::ProgramFolder& folder);
 
     Store(Store&&) noexcept;
     Store& operator=(Store&&) noexcept;
@@ -87,10 +90,10 @@ struct StoreInitReport {
 /// is never touched, nor the `data.ini` beside it. The program folder is held meanwhile, and
 /// what an interrupted creation left there is removed first. Throws `ProgramFolderBusy` when
 /// another operation holds the folder, `StoreError` when a file cannot be made.
-StoreInitReport initializeStore(const ProgramFolder& folder);
+StoreInitReport initializeStore(const files::ProgramFolder& folder);
 
 /// As `initializeStore`, for a program folder that the caller already holds, as one step of a
 /// longer operation.
-StoreInitReport initializeStore(const ProgramFolder& folder, const ProgramFolderLock& held);
+StoreInitReport initializeStore(const files::ProgramFolder& folder, const files::ProgramFolderLock& held);
 
 } // namespace store

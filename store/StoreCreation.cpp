@@ -1,10 +1,10 @@
 #include "Store.h"
 
 #include "Database.h"
-#include "FileHandle.h"
-#include "ProgramFolderLock.h"
 #include "StoreInitTemporaries.h"
 #include "StoreSettings.h"
+#include "files/FileHandle.h"
+#include "files/ProgramFolderLock.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -33,12 +33,12 @@ constexpr const char* kSchema =
 
 } // namespace
 
-StoreInitReport initializeStore(const ProgramFolder& folder) {
+StoreInitReport initializeStore(const files::ProgramFolder& folder) {
     StoreInitReport report;
-    std::string path = folder.file(kStoreFileName);
+    std::string path = folder.file(files::kStoreFileName);
     struct stat status {};
-    auto held = ProgramFolderLock::acquire(folder);
-    if (auto* refusal = std::get_if<LockRefusal>(&held)) {
+    auto held = files::ProgramFolderLock::acquire(folder);
+    if (auto* refusal = std::get_if<files::LockRefusal>(&held)) {
         // A store in place needs nothing: a start beside a run that holds the folder goes on.
         if (lstat(path.c_str(), &status) == 0)
             return report;
@@ -46,12 +46,12 @@ StoreInitReport initializeStore(const ProgramFolder& folder) {
             throw ProgramFolderBusy(folder.path());
         throw StoreError("cannot use the program folder " + folder.path() + ": " + std::strerror(refusal->error));
     }
-    return initializeStore(folder, std::get<ProgramFolderLock>(held));
+    return initializeStore(folder, std::get<files::ProgramFolderLock>(held));
 }
 
-StoreInitReport initializeStore(const ProgramFolder& folder, const ProgramFolderLock&) {
+StoreInitReport initializeStore(const files::ProgramFolder& folder, const files::ProgramFolderLock&) {
     StoreInitReport report;
-    std::string path = folder.file(kStoreFileName);
+    std::string path = folder.file(files::kStoreFileName);
     struct stat status {};
     removeStoreInitTemporaries(folder);
     if (lstat(path.c_str(), &status) == 0)
@@ -70,8 +70,8 @@ StoreInitReport initializeStore(const ProgramFolder& folder, const ProgramFolder
     // Built under a temporary name and linked into place only when complete, so that no
     // half-made store is ever left where the programs look for one. Made for its owner only
     // from the start, since SQLite would make it readable by all.
-    std::string building = temporaryPathFor(folder, kStoreFileName);
-    FileHandle made(::open(building.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    std::string building = temporaryPathFor(folder, files::kStoreFileName);
+    files::FileHandle made(::open(building.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!made.isOpen())
         throw StoreError("cannot create " + path + ": " + std::strerror(errno));
     if (int closeError = made.close(); closeError != 0) {

@@ -18,18 +18,18 @@ bool isTemporaryOf(std::string_view name, std::string_view fileName) {
 
 } // namespace
 
-std::string temporaryPathFor(const ProgramFolder& folder, std::string_view fileName) {
+std::string temporaryPathFor(const files::ProgramFolder& folder, std::string_view fileName) {
     return folder.file(std::string(fileName) + std::string(kTemporaryMark) + std::to_string(getpid()));
 }
 
-void removeStoreInitTemporaries(const ProgramFolder& folder) {
+void removeStoreInitTemporaries(const files::ProgramFolder& folder) {
     DIR* listing = opendir(folder.path().c_str());
     if (listing == nullptr)
         return;
     std::vector<std::string> leftovers;
     while (const dirent* entry = readdir(listing)) {
         std::string_view name = entry->d_name;
-        if (isTemporaryOf(name, kStoreFileName) || isTemporaryOf(name, kSettingsFileName))
+        if (isTemporaryOf(name, files::kStoreFileName) || isTemporaryOf(name, files::kSettingsFileName))
             leftovers.emplace_back(name);
     }
     // A leftover that cannot be removed only takes space; the creation itself reports a folder

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramFolder.h"
+#include "files/ProgramFolder.h"
 
 #include <string>
 #include <string_view>
@@ -13,10 +13,10 @@ namespace store {
 /// them.
 
 /// The temporary name under which this process builds the fixed-name file `fileName`.
-std::string temporaryPathFor(const ProgramFolder& folder, std::string_view fileName);
+std::string temporaryPathFor(const files::ProgramFolder& folder, std::string_view fileName);
 
 /// Removes every file that an interrupted creation of the store left in `folder`. Only while the
 /// folder is held: otherwise it could take the files of a creation that is under way.
-void removeStoreInitTemporaries(const ProgramFolder& folder);
+void removeStoreInitTemporaries(const files::ProgramFolder& folder);
 
 } // namespace store

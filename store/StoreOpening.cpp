@@ -66,8 +66,8 @@ int eachRow(const Database& database, const char* sql, const std::function<void(
 
 } // namespace
 
-std::variant<Store, StoreOpenError> Store::open(const ProgramFolder& folder) {
-    std::string path = folder.file(kStoreFileName);
+std::variant<Store, StoreOpenError> Store::open(const files::ProgramFolder& folder) {
+    std::string path = folder.file(files::kStoreFileName);
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT)

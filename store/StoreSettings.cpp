@@ -1,7 +1,7 @@
 #include "StoreSettings.h"
 
-#include "FileHandle.h"
 #include "StoreInitTemporaries.h"
+#include "files/FileHandle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,17 +60,17 @@ std::string randomKey() {
 
 } // namespace
 
-std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder& folder) {
-    std::string path = folder.file(kSettingsFileName);
+std::variant<std::string, StoreOpenError> readStorePassword(const files::ProgramFolder& folder) {
+    std::string path = folder.file(files::kSettingsFileName);
     struct stat status {};
-    auto opened = openRegularFile(path, status);
-    if (auto* error = std::get_if<FileError>(&opened)) {
+    auto opened = files::openRegularFile(path, status);
+    if (auto* error = std::get_if<files::FileError>(&opened)) {
         if (error->error == ENOENT)
             return StoreOpenError{StoreProblem::SettingsMissing, path, error->cause()};
         return StoreOpenError{StoreProblem::SettingsUnreadable, path, error->cause()};
     }
     std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    long got = readSome(std::get<FileHandle>(opened).fd(), text.data(), text.size());
+    long got = files::readSome(std::get<files::FileHandle>(opened).fd(), text.data(), text.size());
     if (got < 0)
         return StoreOpenError{StoreProblem::SettingsUnreadable, path, std::strerror(errno)};
     text.resize(static_cast<std::size_t>(got));
@@ -101,14 +101,14 @@ std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder&
     return StoreOpenError{StoreProblem::SettingsWithoutPassword, path, "no password in section [store]"};
 }
 
-std::string writeFreshStoreSettings(const ProgramFolder& folder) {
+std::string writeFreshStoreSettings(const files::ProgramFolder& folder) {
     std::string password = randomKey();
-    std::string path = folder.file(kSettingsFileName);
-    std::string building = temporaryPathFor(folder, kSettingsFileName);
-    FileHandle file(::open(building.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    std::string path = folder.file(files::kSettingsFileName);
+    std::string building = temporaryPathFor(folder, files::kSettingsFileName);
+    files::FileHandle file(::open(building.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.isOpen())
         throw StoreError("cannot create " + path + ": " + std::strerror(errno));
-    int error = writeAll(file.fd(), "[store]\npassword=" + password + "\n");
+    int error = files::writeAll(file.fd(), "[store]\npassword=" + password + "\n");
     // On disk before it is named: a store made with this password must never outlive it.
     if (error == 0 && fsync(file.fd()) != 0)
         error = errno;

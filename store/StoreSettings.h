@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgramFolder.h"
 #include "StoreError.h"
+#include "files/ProgramFolder.h"
 
 #include <string>
 #include <variant>
@@ -12,7 +12,7 @@ namespace store {
 /// rather than in the program. Section and key are matched in any case, and a byte-order mark
 /// before the first line is ignored, as other programs that edit such files write them. An
 /// empty password counts as none.
-std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder& folder);
+std::variant<std::string, StoreOpenError> readStorePassword(const files::ProgramFolder& folder);
 
 /// Writes a new `data.ini`, readable by its owner only, holding a fresh random key as a raw
 /// SQLCipher key (`x'` and 64 hexadecimal digits and `'`), and gives that password. A password
@@ -20,6 +20,6 @@ std::variant<std::string, StoreOpenError> readStorePassword(const ProgramFolder&
 /// a temporary name and renamed into place, so that a kill leaves either the file that was there or the whole new one.
 /// It replaces any `data.ini` present: only for a folder without a store, whose `data.ini` holds no password. Throws
 /// `StoreError` when it cannot.
-std::string writeFreshStoreSettings(const ProgramFolder& folder);
+std::string writeFreshStoreSettings(const files::ProgramFolder& folder);
 
 } // namespace store

@@ -1,7 +1,7 @@
 #include "BlockSplit.h"
 
-#include "store/Cp932.h"
-#include "store/LineWriter.h"
+#include "files/LineWriter.h"
+#include "text/Cp932.h"
 
 #include <variant>
 
@@ -20,18 +20,18 @@ std::vector<std::string> splitBlock(std::string_view text) {
         ++i;
         // The skipped character may take several bytes; a CR after a CR is a break of its own.
         if (i < text.size() && text[i] != '\r')
-            store::nextCodePoint(text, i);
+            text::nextCodePoint(text, i);
         start = i;
     }
     lines.emplace_back(text.substr(start));
     return lines;
 }
 
-std::optional<store::FileError> writeBlockFile(const std::string& path, const std::vector<std::string>& lines) {
-    auto created = store::LineWriter::create(path);
-    if (auto* error = std::get_if<store::FileError>(&created))
+std::optional<files::FileError> writeBlockFile(const std::string& path, const std::vector<std::string>& lines) {
+    auto created = files::LineWriter::create(path);
+    if (auto* error = std::get_if<files::FileError>(&created))
         return *error;
-    auto& writer = std::get<store::LineWriter>(created);
+    auto& writer = std::get<files::LineWriter>(created);
     for (const std::string& line : lines)
         writer.writeLine(line);
     return writer.close();

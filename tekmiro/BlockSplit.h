@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/FileError.h"
+#include "files/FileError.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +17,6 @@ namespace tekmiro {
 std::vector<std::string> splitBlock(std::string_view text);
 
 /// Writes `lines` (already in the page's encoding) to `path`, created or emptied, each ending in CR LF.
-std::optional<store::FileError> writeBlockFile(const std::string& path, const std::vector<std::string>& lines);
+std::optional<files::FileError> writeBlockFile(const std::string& path, const std::vector<std::string>& lines);
 
 } // namespace tekmiro

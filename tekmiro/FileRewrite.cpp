@@ -4,16 +4,16 @@
 #include "Messages.h"
 #include "NumericText.h"
 
-#include "store/Cp932.h"
-#include "store/DisplayPath.h"
-#include "store/EncodingDeclaration.h"
-#include "store/FileBytes.h"
-#include "store/FileReplacement.h"
-#include "store/HistoryWords.h"
-#include "store/LineReader.h"
-#include "store/LineWriter.h"
-#include "store/PinnedFile.h"
-#include "store/TextCodec.h"
+#include "files/FileBytes.h"
+#include "files/FileReplacement.h"
+#include "files/LineReader.h"
+#include "files/LineWriter.h"
+#include "files/PinnedFile.h"
+#include "history/JapaneseWords.h"
+#include "text/Cp932.h"
+#include "text/DisplayPath.h"
+#include "text/EncodingDeclaration.h"
+#include "text/TextCodec.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,34 +53,34 @@ std::optional<double> insertionLine(const std::string& text) {
 
 /// A page read whole, still open, so that its replacement goes to the very file that was read.
 struct ReadPage {
-    store::PinnedFile pinned;
-    store::LineReader reader;
+    files::PinnedFile pinned;
+    files::LineReader reader;
     Lines lines; ///< without the byte order mark
-    store::FileBytes bytes;
-    store::EncodingSign sign; ///< decided, never Undeclared
+    files::FileBytes bytes;
+    text::EncodingSign sign; ///< decided, never Undeclared
 };
 
 /// Every line of the file at `path`, as raw bytes, and the encoding that its bytes tell. Reading
 /// the whole file before anything is written means a read failure leaves every file alone, and a
 /// current file that is itself the new-version scratch file is read before it is emptied. A link
 /// is not followed.
-std::variant<ReadPage, store::FileError> readPage(const std::string& path, const std::vector<std::string>& roots) {
-    store::FolderOpener folders(roots);
-    auto opened = store::openPinned(path, folders);
-    if (auto* error = std::get_if<store::FileError>(&opened))
+std::variant<ReadPage, files::FileError> readPage(const std::string& path, const std::vector<std::string>& roots) {
+    files::FolderOpener folders(roots);
+    auto opened = files::openPinned(path, folders);
+    if (auto* error = std::get_if<files::FileError>(&opened))
         return *error;
-    auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
-    auto reader = store::LineReader::adopt(std::move(file), path, pinned.status);
+    auto& [pinned, file] = std::get<files::OpenedPinnedFile>(opened);
+    auto reader = files::LineReader::adopt(std::move(file), path, pinned.status);
     Lines lines;
     while (!reader.atEnd())
         reader.readLine(lines.emplace_back());
     if (reader.error() != 0)
-        return store::FileError{path, reader.error()};
-    auto whole = store::FileBytes::of(reader.fd(), path);
-    if (auto* error = std::get_if<store::FileError>(&whole))
+        return files::FileError{path, reader.error()};
+    auto whole = files::FileBytes::of(reader.fd(), path);
+    if (auto* error = std::get_if<files::FileError>(&whole))
         return *error;
-    auto& bytes = std::get<store::FileBytes>(whole);
-    store::EncodingSign sign = store::decidePageEncoding(bytes.bytes(), store::PageEncoding::Cp932);
+    auto& bytes = std::get<files::FileBytes>(whole);
+    text::EncodingSign sign = text::decidePageEncoding(bytes.bytes(), text::PageEncoding::Cp932);
     if (const std::size_t mark = sign.byteOrderMark) {
         // A page of the mark alone holds no line; else the mark begins the first line.
         if (bytes.bytes().size() == mark)
@@ -101,23 +101,23 @@ struct EncodedTexts {
 
 class Encoder {
 public:
-    Encoder(const store::EncodingSign& sign, const std::string& path) : sign_(sign), path_(path) {}
+    Encoder(const text::EncodingSign& sign, const std::string& path) : sign_(sign), path_(path) {}
 
     /// `text` in the page's encoding; false, with the refusal kept, when a character does not fit.
     bool encode(std::string_view text, Option option, std::string& bytes) {
-        if (sign_.kind == store::EncodingSign::Kind::AsciiOnly) {
+        if (sign_.kind == text::EncodingSign::Kind::AsciiOnly) {
             // An encoding that keeps ASCII as ASCII takes ASCII text as it is, and nothing else.
             for (std::size_t at = 0; at < text.size(); ++at) {
                 if (static_cast<unsigned char>(text[at]) >= 0x80)
-                    return refuse(option, store::nextCodePoint(text, at), sign_.name);
+                    return refuse(option, text::nextCodePoint(text, at), sign_.name);
             }
             bytes = text;
             return true;
         }
-        const store::TextCodec& codec = store::codecFor(sign_.encoding);
+        const text::TextCodec& codec = text::codecFor(sign_.encoding);
         auto encoded = codec.encode(text);
         if (encoded.unencodable)
-            return refuse(option, *encoded.unencodable, std::string(store::encodingName(codec.encoding())));
+            return refuse(option, *encoded.unencodable, std::string(text::encodingName(codec.encoding())));
         bytes = std::move(encoded.bytes);
         return true;
     }
@@ -138,7 +138,7 @@ private:
         return false;
     }
 
-    const store::EncodingSign& sign_;
+    const text::EncodingSign& sign_;
     const std::string& path_;
 };
 
@@ -146,7 +146,7 @@ private:
 /// number of the next line of the old version, `next_ + 1`.
 class NewVersion {
 public:
-    NewVersion(const Lines& old, store::LineWriter& out) : old_(old), out_(out) {}
+    NewVersion(const Lines& old, files::LineWriter& out) : old_(old), out_(out) {}
 
     /// Drops the lines before line `startLine`.
     void startAt(long startLine) {
@@ -174,26 +174,26 @@ public:
 
 private:
     const Lines& old_;
-    store::LineWriter& out_;
+    files::LineWriter& out_;
     std::size_t next_ = 0;
 };
 
 /// Keeps the old content of `page` in `history` with the fingerprint of the content replacing it,
 /// and makes both durable before the page is replaced, so that no replaced page lacks its way back.
-std::optional<store::FileError> keepInHistory(store::HistoryRecorder& history, const ReadPage& page,
-                                              const store::ContentFingerprint& newContent) {
+std::optional<files::FileError> keepInHistory(history::HistoryRecorder& history, const ReadPage& page,
+                                              const files::ContentFingerprint& newContent) {
     auto kept = history.keepOld(page.pinned, page.reader.fd());
-    if (auto* error = std::get_if<store::FileError>(&kept))
+    if (auto* error = std::get_if<files::FileError>(&kept))
         return *error;
     history.record(page.pinned, std::get<std::string>(kept), newContent);
     if (int error = history.writeRecords())
-        return store::FileError{history.folder(), error};
+        return files::FileError{history.folder(), error};
     if (syncfs(history.fileSystemFd()) != 0)
-        return store::FileError{history.folder(), errno};
+        return files::FileError{history.folder(), errno};
     return std::nullopt;
 }
 
-RewriteRefusal fileRefusal(RewriteRefusal::Kind kind, const store::FileError& error) {
+RewriteRefusal fileRefusal(RewriteRefusal::Kind kind, const files::FileError& error) {
     return RewriteRefusal(kind, Option::Title, 0, error.path, error.error);
 }
 
@@ -231,9 +231,9 @@ struct PreparedUpdate {
 
 std::variant<PreparedUpdate, RewriteRefusal> prepare(const RewriteSettings& settings, const UpdateLines& lines,
                                                      const ReadPage& page) {
-    const store::EncodingSign& sign = page.sign;
+    const text::EncodingSign& sign = page.sign;
     const std::string& path = page.reader.path();
-    if (sign.kind == store::EncodingSign::Kind::NotWritten)
+    if (sign.kind == text::EncodingSign::Kind::NotWritten)
         return RewriteRefusal(RewriteRefusal::Kind::NotWritten, Option::Title, 0, path, 0, sign.name);
     PreparedUpdate prepared{settings, lines, std::string(page.bytes.bytes().substr(0, sign.byteOrderMark)), {}};
 
@@ -264,7 +264,7 @@ std::variant<PageUpdate, RewriteRefusal> readAndPrepare(const RewriteSettings& s
     if (auto* refusal = std::get_if<RewriteRefusal>(&lines))
         return *refusal;
     auto read = readPage(path, roots);
-    if (auto* error = std::get_if<store::FileError>(&read))
+    if (auto* error = std::get_if<files::FileError>(&read))
         return fileRefusal(RewriteRefusal::Kind::FileUnreadable, *error);
     auto& page = std::get<ReadPage>(read);
     if (shownBefore && page.bytes.bytes() != *shownBefore)
@@ -276,7 +276,7 @@ std::variant<PageUpdate, RewriteRefusal> readAndPrepare(const RewriteSettings& s
 }
 
 /// Writes the new version of `page` to `writer`, which is left open.
-void writeNewVersion(const PreparedUpdate& update, const ReadPage& page, store::LineWriter& writer) {
+void writeNewVersion(const PreparedUpdate& update, const ReadPage& page, files::LineWriter& writer) {
     const RewriteSettings& settings = update.settings;
     writer.setLineEnd(page.reader.lineEnd()); // the new lines too, so the page keeps one kind
     writer.writeBytes(update.byteOrderMark);
@@ -319,11 +319,11 @@ std::string RewriteRefusal::message() const {
     case Kind::FileNotReplaced:
         return fileNotReplacedMessage(path, error);
     case Kind::HistoryUnwritable:
-        return store::historyUnwritableMessage({path, error});
+        return history::historyUnwritableMessage({path, error});
     case Kind::ChangedSinceShown:
         return changedSinceShownMessage(path);
     case Kind::Unchanged:
-        return "更新後の内容が今の内容と同じため、ファイルには書き込みませんでした：" + store::displayPath(path);
+        return "更新後の内容が今の内容と同じため、ファイルには書き込みませんでした：" + text::displayPath(path);
     }
     return {};
 }
@@ -333,7 +333,7 @@ FileRewrite::FileRewrite(ScratchFiles scratch)
 
 std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settings, const std::string& path,
                                                    std::optional<std::string_view> shownBefore,
-                                                   store::HistoryRecorder* history) const {
+                                                   history::HistoryRecorder* history) const {
     using Kind = RewriteRefusal::Kind;
     auto read = readAndPrepare(settings, path, shownBefore, roots_);
     if (auto* refusal = std::get_if<RewriteRefusal>(&read))
@@ -346,10 +346,10 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
     if (auto failure = writeBlockFile(scratch_.block2, update.texts.block2))
         return fileRefusal(Kind::ScratchNotWritable, *failure);
 
-    auto created = store::LineWriter::create(scratch_.newVersion);
-    if (auto* error = std::get_if<store::FileError>(&created))
+    auto created = files::LineWriter::create(scratch_.newVersion);
+    if (auto* error = std::get_if<files::FileError>(&created))
         return fileRefusal(Kind::ScratchNotWritable, *error);
-    auto& writer = std::get<store::LineWriter>(created);
+    auto& writer = std::get<files::LineWriter>(created);
     writer.compareWithOld();
     writer.comparison()->old(page.bytes.bytes());
     writeNewVersion(update, page, writer);
@@ -362,7 +362,7 @@ std::optional<RewriteRefusal> FileRewrite::rewrite(const RewriteSettings& settin
         if (auto failure = keepInHistory(*history, page, writer.fingerprint()))
             return fileRefusal(Kind::HistoryUnwritable, *failure);
     }
-    if (auto failure = store::copyOver(scratch_.newVersion, page.pinned, page.reader.fd(), temporaryNames_))
+    if (auto failure = files::copyOver(scratch_.newVersion, page.pinned, page.reader.fd(), temporaryNames_))
         return RewriteRefusal(Kind::FileNotReplaced, Option::Title, 0, path, failure->error);
     return std::nullopt;
 }
@@ -380,20 +380,20 @@ std::variant<RewritePreview, RewriteRefusal> FileRewrite::preview(const RewriteS
     const int memory = memfd_create("new version", MFD_CLOEXEC);
     if (memory < 0)
         return fileRefusal(Kind::FileUnreadable, {path, errno});
-    store::LineWriter writer(store::FileHandle(memory), path);
+    files::LineWriter writer(files::FileHandle(memory), path);
     writeNewVersion(update, page, writer);
     if (auto failure = writer.flush())
         return fileRefusal(Kind::FileUnreadable, *failure);
-    auto after = store::FileBytes::of(writer.fd(), path);
-    if (auto* failed = std::get_if<store::FileError>(&after))
+    auto after = files::FileBytes::of(writer.fd(), path);
+    if (auto* failed = std::get_if<files::FileError>(&after))
         return fileRefusal(Kind::FileUnreadable, *failed);
     // An encoding that is not written (ASCII text only) shows as code page 932, as pages always did.
-    const store::TextCodec& codec = store::codecFor(
-        page.sign.kind == store::EncodingSign::Kind::Written ? page.sign.encoding : store::PageEncoding::Cp932);
+    const text::TextCodec& codec = text::codecFor(
+        page.sign.kind == text::EncodingSign::Kind::Written ? page.sign.encoding : text::PageEncoding::Cp932);
     return RewritePreview{path,
                           std::move(page.bytes),
                           std::move(writer),
-                          std::move(std::get<store::FileBytes>(after)),
+                          std::move(std::get<files::FileBytes>(after)),
                           page.reader.lineEnd(),
                           &codec,
                           page.sign.byteOrderMark};

@@ -4,8 +4,8 @@
 #include "RewriteSettings.h"
 #include "ScratchFiles.h"
 
-#include "store/HistoryRecorder.h"
-#include "store/TemporaryNames.h"
+#include "files/TemporaryNames.h"
+#include "history/HistoryRecorder.h"
 
 #include <optional>
 #include <string>
@@ -76,7 +76,7 @@ public:
     /// a `history`, the file's old content is kept there, durably, before the file is replaced.
     std::optional<RewriteRefusal> rewrite(const RewriteSettings& settings, const std::string& path,
                                           std::optional<std::string_view> shownBefore = std::nullopt,
-                                          store::HistoryRecorder* history = nullptr) const;
+                                          history::HistoryRecorder* history = nullptr) const;
 
     /// The new version that `rewrite` would write, made in memory only: no scratch file, no
     /// block file and no page is written.
@@ -88,7 +88,7 @@ public:
 private:
     ScratchFiles scratch_;
     std::vector<std::string> roots_;
-    mutable store::TemporaryNames temporaryNames_;
+    mutable files::TemporaryNames temporaryNames_;
 };
 
 } // namespace tekmiro

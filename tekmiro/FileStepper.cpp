@@ -4,7 +4,7 @@
 
 #include "collect/FileCollector.h"
 
-#include "store/HistorySetting.h"
+#include "history/HistorySetting.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 
 namespace tekmiro {
 
-FileStepper::FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink)
+FileStepper::FileStepper(store::Store& store, const files::ProgramFolder& programFolder, MessageSink& sink)
     : store_(store), sink_(sink), rewrite_(ScratchFiles::in(programFolder)), updates_(programFolder) {}
 
 void FileStepper::execute(const std::string& rootFolder) {
@@ -99,11 +99,11 @@ void FileStepper::update(const RewriteSettings& settings, std::optional<std::str
     if (!limits)
         return;
     auto started = updates_.startUpdate(rootFolder_, limits->first, limits->second);
-    if (auto* error = std::get_if<store::FileError>(&started)) {
+    if (auto* error = std::get_if<files::FileError>(&started)) {
         sink_.updateRefused({RewriteRefusal::Kind::HistoryUnwritable, {}, 0, error->path, error->error});
         return;
     }
-    auto& history = std::get<store::HistoryRecorder>(started);
+    auto& history = std::get<history::HistoryRecorder>(started);
     if (auto refusal = rewrite_.rewrite(settings, *current, shownBefore, &history)) {
         sink_.updateRefused(*refusal);
         return;
@@ -155,7 +155,7 @@ void FileStepper::renewal() {
     shownPath_ = pages_[static_cast<std::size_t>(position_)];
     preview_.clear();
     auto preview = numberedPreview(shownPath_, rootFolder_);
-    if (auto* error = std::get_if<store::FileError>(&preview))
+    if (auto* error = std::get_if<files::FileError>(&preview))
         sink_.fileUnreadable(error->path, error->error);
     else
         preview_ = std::move(std::get<std::string>(preview));
@@ -190,7 +190,7 @@ void FileStepper::passOverScratchFiles() {
         store_.Execute("DELETE FROM データ WHERE ID = ? ;", {id});
 }
 
-bool FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
+bool FileStepper::undoLastUpdate(const files::ProgramFolderLock& held) {
     if (!updates_.canUndo())
         return false;
     const std::string page = updates_.lastPage();
@@ -198,11 +198,11 @@ bool FileStepper::undoLastUpdate(const store::ProgramFolderLock& held) {
     if (!limits)
         return false;
     auto undone = updates_.undoLast(held, limits->first, limits->second);
-    if (auto* refusal = std::get_if<store::UndoRefusal>(&undone)) {
+    if (auto* refusal = std::get_if<history::UndoRefusal>(&undone)) {
         sink_.undoRefused(*refusal);
         return false;
     }
-    const auto& outcome = std::get<store::UndoOutcome>(undone);
+    const auto& outcome = std::get<history::UndoOutcome>(undone);
     if (!outcome.failed.empty()) {
         sink_.pageNotRestored(outcome.failed.front());
         return false;
@@ -224,7 +224,7 @@ void FileStepper::showAgain(const std::string& page) {
 
 std::optional<std::pair<std::size_t, std::optional<std::uint64_t>>> FileStepper::historyLimits() {
     try {
-        return std::pair(store::runsToKeep(store_), store::sizeToKeep(store_));
+        return std::pair(history::runsToKeep(store_), history::sizeToKeep(store_));
     } catch (const store::StoreError& error) {
         sink_.storeFailed(error.what());
         return std::nullopt;

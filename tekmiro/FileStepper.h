@@ -5,8 +5,8 @@
 #include "RewriteSettings.h"
 #include "UpdateHistory.h"
 
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
 #include "store/Store.h"
 
 #include <cstddef>
@@ -36,7 +36,7 @@ enum class SteppingState {
 /// writes nothing.
 class FileStepper {
 public:
-    FileStepper(store::Store& store, const store::ProgramFolder& programFolder, MessageSink& sink);
+    FileStepper(store::Store& store, const files::ProgramFolder& programFolder, MessageSink& sink);
 
     /// Execute: collects every "*.html" file below `rootFolder` (a path ending in "/", used as
     /// it is), passing over symbolic links, and shows the first one.
@@ -68,7 +68,7 @@ public:
     /// page again. A page changed since that Update is named and left as it is. The caller holds
     /// the program folder.
     /// True when the page was put back.
-    bool undoLastUpdate(const store::ProgramFolderLock& held);
+    bool undoLastUpdate(const files::ProgramFolderLock& held);
 
     /// Whether an Update made since the program started is still to be taken back.
     bool canUndo() const { return updates_.canUndo(); }

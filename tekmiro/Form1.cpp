@@ -10,7 +10,7 @@
 #include "platform/ProgramFolderHold.h"
 #include "platform/Twips.h"
 
-#include "store/DisplayPath.h"
+#include "text/DisplayPath.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -107,7 +107,7 @@ void Form1::WindowMessages::show(const std::string& text) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder)
+Form1::Form1(store::Store& store, platform::Dialogs& dialogs, const files::ProgramFolder& programFolder)
     : dialogs_(dialogs), programFolder_(programFolder), messages_(*this, dialogs),
       stepper_(store, programFolder, messages_), guard_(this, dialogs, QString()) {
     setObjectName(QStringLiteral("Form1"));
@@ -338,7 +338,7 @@ void Form1::Command7_Click() {
 }
 
 void Form1::renewal() {
-    const QString path = QString::fromStdString(store::displayPath(stepper_.shownPath()));
+    const QString path = QString::fromStdString(text::displayPath(stepper_.shownPath()));
     Label3->setText(path);
     Label3->setToolTip(path);
     RichTextBox1->setUtf8Text(stepper_.preview());

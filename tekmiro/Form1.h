@@ -8,7 +8,7 @@
 #include "platform/LinePreview.h"
 #include "platform/RichTextBox.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "store/Store.h"
 
 #include <QCheckBox>
@@ -30,7 +30,7 @@ class UpdatePreviewWindow;
 /// numbered preview and rewrite each by the options on the right.
 class Form1 : public QWidget {
 public:
-    Form1(store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& programFolder);
+    Form1(store::Store& store, platform::Dialogs& dialogs, const files::ProgramFolder& programFolder);
     ~Form1() override;
 
     /// The options of an update as the controls hold them now.
@@ -99,7 +99,7 @@ private:
     void renewal();
 
     platform::Dialogs& dialogs_;
-    const store::ProgramFolder& programFolder_;
+    const files::ProgramFolder& programFolder_;
     WindowMessages messages_;
     FileStepper stepper_;
     platform::HandlerGuard guard_;

@@ -2,7 +2,7 @@
 
 #include "Messages.h"
 
-#include "store/HistoryWords.h"
+#include "history/JapaneseWords.h"
 
 namespace tekmiro {
 
@@ -38,15 +38,15 @@ void WordingMessageSink::storeFailed(const std::string& detail) {
     show(storeFailedMessage(detail));
 }
 
-void WordingMessageSink::undoRefused(const store::UndoRefusal& refusal) {
-    show(store::undoRefusalMessage(refusal));
+void WordingMessageSink::undoRefused(const history::UndoRefusal& refusal) {
+    show(history::undoRefusalMessage(refusal));
 }
 
 void WordingMessageSink::changedSinceUpdate(const std::string& path) {
     show(changedSinceUpdateMessage(path));
 }
 
-void WordingMessageSink::pageNotRestored(const store::FileError& error) {
+void WordingMessageSink::pageNotRestored(const files::FileError& error) {
     show(pageNotRestoredMessage(error.path, error.error));
 }
 

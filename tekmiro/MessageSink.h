@@ -2,7 +2,7 @@
 
 #include "FileRewrite.h"
 
-#include "store/RunUndo.h"
+#include "history/RunUndo.h"
 
 #include <string>
 #include <vector>
@@ -23,9 +23,9 @@ public:
     virtual void fileUnreadable(const std::string& path, int error) = 0;
     virtual void updateRefused(const RewriteRefusal& refusal) = 0;
     virtual void storeFailed(const std::string& detail) = 0;
-    virtual void undoRefused(const store::UndoRefusal& refusal) = 0;
+    virtual void undoRefused(const history::UndoRefusal& refusal) = 0;
     virtual void changedSinceUpdate(const std::string& path) = 0;
-    virtual void pageNotRestored(const store::FileError& error) = 0;
+    virtual void pageNotRestored(const files::FileError& error) = 0;
 };
 
 /// A sink that puts each fact into the words of Messages.h and shows them as one text.
@@ -39,9 +39,9 @@ public:
     void fileUnreadable(const std::string& path, int error) override;
     void updateRefused(const RewriteRefusal& refusal) override;
     void storeFailed(const std::string& detail) override;
-    void undoRefused(const store::UndoRefusal& refusal) override;
+    void undoRefused(const history::UndoRefusal& refusal) override;
     void changedSinceUpdate(const std::string& path) override;
-    void pageNotRestored(const store::FileError& error) override;
+    void pageNotRestored(const files::FileError& error) override;
 
 protected:
     virtual void show(const std::string& text) = 0;

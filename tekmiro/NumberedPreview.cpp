@@ -1,32 +1,32 @@
 #include "NumberedPreview.h"
 
-#include "store/EncodingDeclaration.h"
-#include "store/FileBytes.h"
-#include "store/LineReader.h"
-#include "store/PinnedFile.h"
-#include "store/TextCodec.h"
+#include "files/FileBytes.h"
+#include "files/LineReader.h"
+#include "files/PinnedFile.h"
+#include "text/EncodingDeclaration.h"
+#include "text/TextCodec.h"
 
 namespace tekmiro {
 
-std::variant<std::string, store::FileError> numberedPreview(const std::string& path, const std::string& root) {
+std::variant<std::string, files::FileError> numberedPreview(const std::string& path, const std::string& root) {
     // Opened as an update opens it: a link, whose file may lie anywhere, shows nothing of it.
-    store::FolderOpener folders(root.empty() ? std::vector<std::string>() : std::vector<std::string>{root});
-    auto opened = store::openPinned(path, folders);
-    if (auto* error = std::get_if<store::FileError>(&opened))
+    files::FolderOpener folders(root.empty() ? std::vector<std::string>() : std::vector<std::string>{root});
+    auto opened = files::openPinned(path, folders);
+    if (auto* error = std::get_if<files::FileError>(&opened))
         return *error;
-    auto& [pinned, file] = std::get<store::OpenedPinnedFile>(opened);
-    auto reader = store::LineReader::adopt(std::move(file), path, pinned.status);
+    auto& [pinned, file] = std::get<files::OpenedPinnedFile>(opened);
+    auto reader = files::LineReader::adopt(std::move(file), path, pinned.status);
 
-    store::EncodingSign sign;
+    text::EncodingSign sign;
     {
-        auto whole = store::FileBytes::of(reader.fd(), path);
-        if (auto* error = std::get_if<store::FileError>(&whole))
+        auto whole = files::FileBytes::of(reader.fd(), path);
+        if (auto* error = std::get_if<files::FileError>(&whole))
             return *error;
-        sign = store::decidePageEncoding(std::get<store::FileBytes>(whole).bytes(), store::PageEncoding::Cp932);
+        sign = text::decidePageEncoding(std::get<files::FileBytes>(whole).bytes(), text::PageEncoding::Cp932);
     }
     // A page in an encoding that is not written shows as code page 932, as every page did before.
-    const store::TextCodec& codec =
-        store::codecFor(sign.kind == store::EncodingSign::Kind::Written ? sign.encoding : store::PageEncoding::Cp932);
+    const text::TextCodec& codec =
+        text::codecFor(sign.kind == text::EncodingSign::Kind::Written ? sign.encoding : text::PageEncoding::Cp932);
 
     std::string preview;
     // Decoded text takes at most 1.5 times the bytes; the numbers add a little per line.
@@ -47,7 +47,7 @@ std::variant<std::string, store::FileError> numberedPreview(const std::string& p
         preview += '\n';
     }
     if (reader.error() != 0)
-        return store::FileError{path, reader.error()};
+        return files::FileError{path, reader.error()};
     return preview;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/FileError.h"
+#include "files/FileError.h"
 
 #include <string>
 #include <variant>
@@ -13,6 +13,6 @@ namespace tekmiro {
 /// byte order mark is no part of the first line. An empty file gives an empty text. A file that
 /// cannot be read gives the error, and so does a symbolic link (ELOOP), which is not followed.
 /// Below `root` (where given) no folder on the way is reached through a link either.
-std::variant<std::string, store::FileError> numberedPreview(const std::string& path, const std::string& root = {});
+std::variant<std::string, files::FileError> numberedPreview(const std::string& path, const std::string& root = {});
 
 } // namespace tekmiro

@@ -1,6 +1,6 @@
 #include "NumericText.h"
 
-#include "store/Cp932.h"
+#include "text/Cp932.h"
 
 #include <cerrno>
 #include <cmath>
@@ -19,7 +19,7 @@ std::optional<std::string> narrowed(std::string_view text) {
     ascii.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        char32_t ch = store::nextCodePoint(text, pos);
+        char32_t ch = text::nextCodePoint(text, pos);
         if (ch == U'\u3000')
             ch = U' ';
         else if (ch >= U'\uFF01' && ch <= U'\uFF5E')

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/FileBytes.h"
-#include "store/LineWriter.h"
-#include "store/TextCodec.h"
+#include "files/FileBytes.h"
+#include "files/LineWriter.h"
+#include "text/TextCodec.h"
 
 #include <cstddef>
 #include <string>
@@ -13,11 +13,11 @@ namespace tekmiro {
 /// A page and the new version an update would write over it, both held in memory.
 struct RewritePreview {
     std::string path;
-    store::FileBytes before;
-    store::LineWriter afterFile; ///< memory that the system keeps as a file, holding `after`
-    store::FileBytes after;
-    store::LineEnd lineEnd;        ///< how the lines of both end (see store::textLines)
-    const store::TextCodec* codec; ///< the encoding both are read in
+    files::FileBytes before;
+    files::LineWriter afterFile; ///< memory that the system keeps as a file, holding `after`
+    files::FileBytes after;
+    files::LineEnd lineEnd;        ///< how the lines of both end (see text::textLines)
+    const text::TextCodec* codec;  ///< the encoding both are read in
     std::size_t byteOrderMark = 0; ///< the length of the UTF-8 byte order mark both begin with, else 0
 
     /// The text of both, their byte order mark left out.

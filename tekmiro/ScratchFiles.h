@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 
 #include <string>
 
@@ -12,9 +12,9 @@ struct ScratchFiles {
     std::string block1;     ///< dam1.dat: the lines of block 1
     std::string block2;     ///< dam2.dat: the lines of block 2
     std::string newVersion; ///< sum.html: the new version of the current file
-    store::ProgramFolder programFolder;
+    files::ProgramFolder programFolder;
 
-    static ScratchFiles in(const store::ProgramFolder& programFolder);
+    static ScratchFiles in(const files::ProgramFolder& programFolder);
 };
 
 } // namespace tekmiro

@@ -1,17 +1,17 @@
 #include "UpdateHistory.h"
 
-#include "store/RunHistory.h"
+#include "history/RunHistory.h"
 
 #include <algorithm>
 
 namespace tekmiro {
 
-UpdateHistory::UpdateHistory(store::ProgramFolder programFolder) : programFolder_(std::move(programFolder)) {}
+UpdateHistory::UpdateHistory(files::ProgramFolder programFolder) : programFolder_(std::move(programFolder)) {}
 
-std::variant<store::HistoryRecorder, store::FileError>
+std::variant<history::HistoryRecorder, files::FileError>
 UpdateHistory::startUpdate(const std::string& rootFolder, std::size_t keep,
                            std::optional<std::uint64_t> keepBytes) const {
-    return store::HistoryRecorder::start(programFolder_, store::kRunOfUpdate, rootFolder, keeping(keep), keepBytes);
+    return history::HistoryRecorder::start(programFolder_, history::kRunOfUpdate, rootFolder, keeping(keep), keepBytes);
 }
 
 void UpdateHistory::updated(std::uint64_t run, std::string page) {
@@ -23,18 +23,18 @@ std::size_t UpdateHistory::keeping(std::size_t keep) const {
     // them, and the undo runs in between, beyond the limit until they have been taken back.
     if (updates_.empty())
         return keep;
-    const std::uint64_t added = store::RunHistory(programFolder_).nextNumber();
+    const std::uint64_t added = history::RunHistory(programFolder_).nextNumber();
     const std::uint64_t oldest = updates_.front().run;
     return std::max<std::size_t>(keep, added >= oldest ? added - oldest + 1 : keep);
 }
 
-std::variant<store::UndoOutcome, store::UndoRefusal> UpdateHistory::undoLast(const store::ProgramFolderLock& held,
-                                                                             std::size_t keep,
-                                                                             std::optional<std::uint64_t> keepBytes) {
-    auto undone = store::undoRun(programFolder_, held, updates_.back().run, keeping(keep), keepBytes);
-    const auto* refusal = std::get_if<store::UndoRefusal>(&undone);
-    const auto* outcome = std::get_if<store::UndoOutcome>(&undone);
-    const bool worthRetrying = (refusal && refusal->reason == store::UndoRefusal::Reason::HistoryUnwritable) ||
+std::variant<history::UndoOutcome, history::UndoRefusal>
+UpdateHistory::undoLast(const files::ProgramFolderLock& held, std::size_t keep,
+                        std::optional<std::uint64_t> keepBytes) {
+    auto undone = history::undoRun(programFolder_, held, updates_.back().run, keeping(keep), keepBytes);
+    const auto* refusal = std::get_if<history::UndoRefusal>(&undone);
+    const auto* outcome = std::get_if<history::UndoOutcome>(&undone);
+    const bool worthRetrying = (refusal && refusal->reason == history::UndoRefusal::Reason::HistoryUnwritable) ||
                                (outcome && !outcome->failed.empty());
     if (!worthRetrying)
         updates_.pop_back();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "store/FileError.h"
-#include "store/HistoryRecorder.h"
-#include "store/ProgramFolder.h"
-#include "store/ProgramFolderLock.h"
-#include "store/RunUndo.h"
+#include "files/FileError.h"
+#include "files/ProgramFolder.h"
+#include "files/ProgramFolderLock.h"
+#include "history/HistoryRecorder.h"
+#include "history/RunUndo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +19,13 @@ namespace tekmiro {
 /// 元に戻す, which takes them back one at a time, the last first.
 class UpdateHistory {
 public:
-    explicit UpdateHistory(store::ProgramFolder programFolder);
+    explicit UpdateHistory(files::ProgramFolder programFolder);
 
     /// Starts recording an Update of a page below `rootFolder`; the history keeps `keep` runs
     /// within `keepBytes`, and more runs while an Update of this session still to be taken back
     /// would be lost. The caller holds the program folder.
-    std::variant<store::HistoryRecorder, store::FileError> startUpdate(const std::string& rootFolder, std::size_t keep,
-                                                                       std::optional<std::uint64_t> keepBytes) const;
+    std::variant<history::HistoryRecorder, files::FileError>
+    startUpdate(const std::string& rootFolder, std::size_t keep, std::optional<std::uint64_t> keepBytes) const;
 
     /// Notes that the Update recorded as run `run` replaced `page`.
     void updated(std::uint64_t run, std::string page);
@@ -38,8 +38,8 @@ public:
     /// Puts back the page of the last Update, unless it changed since. That Update is done with
     /// unless the undo failed in a way worth trying again (the history or the page could not be
     /// written). The caller holds the program folder.
-    std::variant<store::UndoOutcome, store::UndoRefusal>
-    undoLast(const store::ProgramFolderLock& held, std::size_t keep, std::optional<std::uint64_t> keepBytes);
+    std::variant<history::UndoOutcome, history::UndoRefusal>
+    undoLast(const files::ProgramFolderLock& held, std::size_t keep, std::optional<std::uint64_t> keepBytes);
 
 private:
     /// How many runs the history must keep, at least `keep`, so that a run about to be added
@@ -51,7 +51,7 @@ private:
         std::string page;
     };
 
-    store::ProgramFolder programFolder_;
+    files::ProgramFolder programFolder_;
     std::vector<Update> updates_;
 };
 

@@ -7,8 +7,8 @@
 #include "platform/KeyboardUse.h"
 #include "platform/Twips.h"
 
-#include "store/DisplayPath.h"
-#include "store/TextComparison.h"
+#include "text/DisplayPath.h"
+#include "text/TextComparison.h"
 
 #include <QCloseEvent>
 
@@ -27,7 +27,7 @@ UpdatePreviewWindow::UpdatePreviewWindow(Form1& mainWindow, platform::Dialogs& d
     setFont(platform::gothicFont(9));
     resize(platform::px(10560), platform::px(6600));
 
-    path_ = QString::fromStdString(store::displayPath(preview_.path));
+    path_ = QString::fromStdString(text::displayPath(preview_.path));
     pathLabel = place(this, "pathLabel", twipsRect(240, 120, 10080, 255), new QLabel);
     pathLabel->setToolTip(path_);
     pathLabel->setAccessibleName(QStringLiteral("ページ"));
@@ -41,8 +41,8 @@ UpdatePreviewWindow::UpdatePreviewWindow(Form1& mainWindow, platform::Dialogs& d
     closeButton =
         place(this, "closeButton", twipsRect(8985, 6060, 1335, 375), new QPushButton(QStringLiteral("閉じる")));
 
-    const store::TextComparison compared =
-        store::compareTexts(preview_.beforeText(), preview_.afterText(), preview_.lineEnd, *preview_.codec);
+    const text::TextComparison compared =
+        text::compareTexts(preview_.beforeText(), preview_.afterText(), preview_.lineEnd, *preview_.codec);
     comparison->showChange(compared);
 
     updateButton->setAccessibleName(QStringLiteral("更新"));

@@ -3,13 +3,13 @@
 #include "platform/InitStoreCommand.h"
 #include "platform/WindowProgram.h"
 
-#include "store/DataFolder.h"
+#include "files/DataFolder.h"
 
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv) {
-    const std::optional<store::ProgramFolder> programFolder = store::dataFolderOfRunningProgram("tekmiro", std::cerr);
+    const std::optional<files::ProgramFolder> programFolder = files::dataFolderOfRunningProgram("tekmiro", std::cerr);
     if (!programFolder)
         return 2;
     if (argc > 1) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     return platform::runWindowProgram(
         argc, argv, QStringLiteral("Tekmiro"), *programFolder,
-        [](store::Store& store, platform::Dialogs& dialogs, const store::ProgramFolder& folder) {
+        [](store::Store& store, platform::Dialogs& dialogs, const files::ProgramFolder& folder) {
             return std::make_unique<tekmiro::Form1>(store, dialogs, folder);
         });
 }

@@ -10,7 +10,7 @@
 #include "platform/LinePreview.h"
 #include "platform/RichTextBox.h"
 
-#include "store/Cp932.h"
+#include "text/Cp932.h"
 
 #include <QApplication>
 #include <QTextCursor>
@@ -37,7 +37,7 @@ constexpr double kTargetRatio = 12.0;
 
 /// Writes `lines` lines of about 60 bytes in code page 932, every third one partly Japanese.
 void writePage(const std::string& path, long lines) {
-    const store::Cp932& codec = store::Cp932::table();
+    const text::Cp932& codec = text::Cp932::table();
     const std::string japanese = codec.encode("日本語の本文を含む行です。").bytes; // 26 bytes
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     char number[32];

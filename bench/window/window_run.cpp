@@ -9,7 +9,7 @@
 
 #include "platform/Dialogs.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "store/Store.h"
 
 #include <QApplication>
@@ -34,8 +34,8 @@ public:
     std::optional<QString> chooseSaveFile(QWidget*, const QString&) override {
         return unexpected("save picker"), std::nullopt;
     }
-    std::optional<std::vector<store::PrefixMapping>> choosePrefixFolders(QWidget*,
-                                                                         const std::vector<std::string>&) override {
+    std::optional<std::vector<accessdb::PrefixMapping>> choosePrefixFolders(QWidget*,
+                                                                            const std::vector<std::string>&) override {
         return unexpected("prefix dialog"), std::nullopt;
     }
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
-    store::ProgramFolder folder(argv[1]);
+    files::ProgramFolder folder(argv[1]);
     auto opened = store::Store::open(folder);
     if (auto* error = std::get_if<store::StoreOpenError>(&opened)) {
         std::fprintf(stderr, "window_run: %s\n", error->describe().c_str());

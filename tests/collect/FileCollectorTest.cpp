@@ -17,8 +17,8 @@ protected:
     FileCollectorTest() : store_(open()) {}
 
     store::Store open() {
-        store::initializeStore(store::ProgramFolder(program_.path()));
-        return std::move(std::get<store::Store>(store::Store::open(store::ProgramFolder(program_.path()))));
+        store::initializeStore(files::ProgramFolder(program_.path()));
+        return std::move(std::get<store::Store>(store::Store::open(files::ProgramFolder(program_.path()))));
     }
 
     /// The collected paths in `ID` order, with the tree's own path cut off.
@@ -146,7 +146,7 @@ TEST_F(FileCollectorTest, aFolderThatCannotBeListedIsReportedAndTheRestCollected
     giveToNobody(program_.path());
     chmod(root("closed").c_str(), 0);
     int result = runAsNobody([&] {
-        auto opened = store::Store::open(store::ProgramFolder(program_.path()));
+        auto opened = store::Store::open(files::ProgramFolder(program_.path()));
         auto& store = std::get<store::Store>(opened);
         auto unreadable = collect::collect(store, {{root(), true}}, collect::FilePattern("*.html"));
         auto& rows = store.OpenRecordset("SELECT 名称 FROM データ ;");

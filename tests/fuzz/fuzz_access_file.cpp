@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "store/AccessChildRead.h"
-#include "store/AccessImport.h"
+#include "access/AccessChildRead.h"
+#include "access/AccessImport.h"
 
 #include <variant>
 
@@ -14,8 +14,8 @@ namespace {
 // Both page sizes divide this; a file of another length is refused before any page is read.
 constexpr std::size_t kWholePages = 4096;
 
-bool isReadingProblem(store::AccessProblem problem) {
-    using store::AccessProblem;
+bool isReadingProblem(accessdb::AccessProblem problem) {
+    using accessdb::AccessProblem;
     return problem == AccessProblem::NotAccessFile || problem == AccessProblem::Unreadable ||
            problem == AccessProblem::Damaged || problem == AccessProblem::NotAStoreFile;
 }
@@ -31,21 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.resize((size + kWholePages - 1) / kWholePages * kWholePages, '\0');
     fuzz::writeFile(path, bytes);
 
-    auto result = store::readAccessStoreInProcess(path);
-    if (const auto* error = std::get_if<store::AccessError>(&result)) {
+    auto result = accessdb::readAccessStoreInProcess(path);
+    if (const auto* error = std::get_if<accessdb::AccessError>(&result)) {
         fuzz::check(isReadingProblem(error->problem),
                     "a reading gives a problem of a reading, not " + error->describe());
         fuzz::check(error->path == path, "the error names the file: " + error->describe());
     }
 
-    auto sent = store::decodeReadResult(store::encodeReadResult(result), path);
+    auto sent = accessdb::decodeReadResult(accessdb::encodeReadResult(result), path);
     fuzz::check(sent.has_value(), "a result as the child sends it reads back");
-    if (const auto* rows = std::get_if<store::AccessStoreRows>(&result)) {
-        const auto* back = std::get_if<store::AccessStoreRows>(&*sent);
+    if (const auto* rows = std::get_if<accessdb::AccessStoreRows>(&result)) {
+        const auto* back = std::get_if<accessdb::AccessStoreRows>(&*sent);
         fuzz::check(back != nullptr && *back == *rows, "rows as the child sends them read back the same");
     } else {
-        const auto* back = std::get_if<store::AccessError>(&*sent);
-        const auto& error = std::get<store::AccessError>(result);
+        const auto* back = std::get_if<accessdb::AccessError>(&*sent);
+        const auto& error = std::get<accessdb::AccessError>(result);
         fuzz::check(back != nullptr && back->problem == error.problem && back->detail == error.detail,
                     "an error as the child sends it reads back the same");
     }

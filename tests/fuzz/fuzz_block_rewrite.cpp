@@ -8,7 +8,7 @@
 
 #include "sorvane/BlockRewrite.h"
 #include "sorvane/ContentLines.h"
-#include "store/Cp932.h"
+#include "text/Cp932.h"
 
 #include <algorithm>
 #include <variant>
@@ -34,7 +34,7 @@ std::vector<std::string> referenceContentLines(std::string_view text) {
 
 /// Whether `line` is, as text, the code; a code typed on Linux (〜 for ～) is the same character.
 bool isCode(std::string_view line, std::string_view code) {
-    return store::Cp932::table().decode(line) == store::Cp932::table().inDecodedForms(code);
+    return text::Cp932::table().decode(line) == text::Cp932::table().inDecodedForms(code);
 }
 
 struct Expected {
@@ -81,10 +81,10 @@ const char* nameOf(BlockRewriteResult result) {
     return "?";
 }
 
-store::LineReader openReader(const std::string& path) {
-    auto opened = store::LineReader::open(path);
-    fuzz::check(std::holds_alternative<store::LineReader>(opened), "the page opens");
-    return std::move(std::get<store::LineReader>(opened));
+files::LineReader openReader(const std::string& path) {
+    auto opened = files::LineReader::open(path);
+    fuzz::check(std::holds_alternative<files::LineReader>(opened), "the page opens");
+    return std::move(std::get<files::LineReader>(opened));
 }
 
 } // namespace
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // since the rewrite itself must not care what the content lines hold.
     sorvane::Blocks blocks{sorvane::LineMatcher(startCode), sorvane::LineMatcher(endCode), {}};
     for (const std::string& line : contentLines) {
-        auto encoded = store::Cp932::table().encode(line);
+        auto encoded = text::Cp932::table().encode(line);
         blocks.contentBytes.push_back(encoded.unencodable ? line : encoded.bytes);
     }
 
@@ -128,11 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (blocks.start.matches(line) != isCode(line, startCode))
             fuzz::fail("LineMatcher(" + fuzz::shown(startCode) + ").matches(" + fuzz::shown(line) + ") is " +
                        (isCode(line, startCode) ? "false" : "true") + ", the line decodes to " +
-                       fuzz::shown(store::Cp932::table().decode(line)));
+                       fuzz::shown(text::Cp932::table().decode(line)));
         if (blocks.end.matches(line) != isCode(line, endCode))
             fuzz::fail("LineMatcher(" + fuzz::shown(endCode) + ").matches(" + fuzz::shown(line) + ") is " +
                        (isCode(line, endCode) ? "false" : "true") + ", the line decodes to " +
-                       fuzz::shown(store::Cp932::table().decode(line)));
+                       fuzz::shown(text::Cp932::table().decode(line)));
     }
 
     Expected expected = referenceRewrite(lines, startCode, endCode, blocks.contentBytes);
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         anyStart = anyStart || isCode(line, startCode);
     // As the run does: look for a start line, then rewind and rewrite with the same reader. A
     // page without one is left alone by the run; a fresh reader still checks the copy rule.
-    store::LineReader reader = openReader(page);
+    files::LineReader reader = openReader(page);
     if (sorvane::hasStartLine(reader, blocks) != anyStart)
         fuzz::fail(std::string("hasStartLine says ") + (anyStart ? "no" : "yes") + " for start code " +
                    fuzz::shown(startCode) + " and the page " + fuzz::shown(bytes));
@@ -149,9 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(reader.rewind(), "the page rewinds");
     else
         reader = openReader(page);
-    auto created = store::LineWriter::create(renewed);
-    fuzz::check(std::holds_alternative<store::LineWriter>(created), "the new version can be created");
-    auto& writer = std::get<store::LineWriter>(created);
+    auto created = files::LineWriter::create(renewed);
+    fuzz::check(std::holds_alternative<files::LineWriter>(created), "the new version can be created");
+    auto& writer = std::get<files::LineWriter>(created);
     BlockRewriteResult result = sorvane::rewriteBlocks(reader, blocks, writer);
     fuzz::check(!writer.close().has_value(), "the new version is written");
     if (result != expected.result)

@@ -6,8 +6,8 @@
 
 #include "FuzzSupport.h"
 
-#include "store/Cp932.h"
-#include "store/JisVariants.h"
+#include "text/Cp932.h"
+#include "text/JisVariants.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +50,7 @@ std::string inWindowsForms(std::string_view text) {
             out.push_back(static_cast<char>(ch - 0xDC00));
             continue;
         }
-        for (const store::JisVariant& variant : store::kJisVariants)
+        for (const text::JisVariant& variant : text::kJisVariants)
             if (ch == variant.linuxForm)
                 ch = variant.windowsForm;
         out += fuzz::utf8Of(ch);
@@ -67,7 +67,7 @@ std::string hex(char32_t ch) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const store::Cp932& codec = store::Cp932::table();
+    const text::Cp932& codec = text::Cp932::table();
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::string text = codec.decode(bytes);

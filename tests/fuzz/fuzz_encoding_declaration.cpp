@@ -10,8 +10,8 @@
 
 #include "FuzzSupport.h"
 
-#include "store/EncodingDeclaration.h"
-#include "store/Utf8Text.h"
+#include "text/EncodingDeclaration.h"
+#include "text/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,15 +20,15 @@
 
 namespace {
 
-using store::EncodingSign;
-using store::PageEncoding;
+using text::EncodingSign;
+using text::PageEncoding;
 using Kind = EncodingSign::Kind;
 
 std::string described(const EncodingSign& sign) {
     static constexpr const char* kKinds[] = {"Written", "AsciiOnly", "NotWritten", "Undeclared"};
     std::string out = kKinds[static_cast<int>(sign.kind)];
     if (sign.kind == Kind::Written)
-        out += " " + std::string(store::encodingName(sign.encoding));
+        out += " " + std::string(text::encodingName(sign.encoding));
     out += " \"" + sign.name + "\"";
     if (sign.byteOrderMark != 0)
         out += " mark " + std::to_string(sign.byteOrderMark);
@@ -46,7 +46,7 @@ EncodingSign signOf(std::string_view bytes) {
     std::unique_ptr<char[]> copy(new char[bytes.size()]);
     if (!bytes.empty())
         std::memcpy(copy.get(), bytes.data(), bytes.size());
-    return store::encodingSignOf(std::string_view(copy.get(), bytes.size()));
+    return text::encodingSignOf(std::string_view(copy.get(), bytes.size()));
 }
 
 void expectSame(const EncodingSign& got, const EncodingSign& expected, std::string_view what) {
@@ -66,7 +66,7 @@ void checkSignShape(std::string_view bytes, const EncodingSign& sign) {
         if (sign.encoding != PageEncoding::Cp932 && sign.encoding != PageEncoding::Utf8 &&
             sign.encoding != PageEncoding::EucJp)
             fuzz::fail("a written sign of " + fuzz::shown(bytes) + " holds no encoding of ours");
-        if (sign.name != store::encodingName(sign.encoding))
+        if (sign.name != text::encodingName(sign.encoding))
             fuzz::fail("the written sign " + described(sign) + " is not named as its encoding");
     }
     const bool mark = bytes.starts_with("\xEF\xBB\xBF");
@@ -74,7 +74,7 @@ void checkSignShape(std::string_view bytes, const EncodingSign& sign) {
         (mark && (sign.byteOrderMark != 3 || sign.kind != Kind::Written || sign.encoding != PageEncoding::Utf8)))
         fuzz::fail("the sign " + described(sign) + " of " + fuzz::shown(bytes) +
                    " does not follow its byte order mark");
-    const std::string_view head = bytes.substr(0, store::kDeclarationScanBytes);
+    const std::string_view head = bytes.substr(0, text::kDeclarationScanBytes);
     if (!hasNonAscii(head) && head.find('<') == std::string_view::npos && sign.kind != Kind::Undeclared)
         fuzz::fail("ASCII without a tag " + fuzz::shown(bytes) + " gives the sign " + described(sign));
 }
@@ -82,9 +82,9 @@ void checkSignShape(std::string_view bytes, const EncodingSign& sign) {
 /// Only the first bytes count: cut there or followed by a declaration, a long page gives the
 /// same sign.
 void checkOnlyTheHeadCounts(std::string_view bytes, const EncodingSign& sign) {
-    if (bytes.size() < store::kDeclarationScanBytes)
+    if (bytes.size() < text::kDeclarationScanBytes)
         return;
-    const std::string_view head = bytes.substr(0, store::kDeclarationScanBytes);
+    const std::string_view head = bytes.substr(0, text::kDeclarationScanBytes);
     expectSame(signOf(head), sign, "the first 1024 bytes of " + fuzz::shown(bytes) + " give another sign");
     expectSame(signOf(std::string(head) + "<meta charset=euc-jp>"), sign,
                "a declaration after the first 1024 bytes of " + fuzz::shown(bytes) + " changes the sign");
@@ -96,18 +96,18 @@ void checkDecision(std::string_view bytes, const EncodingSign& sign) {
 
     // The UTF-8 scan, fed in pieces of a size the input picks.
     const std::size_t piece = bytes.empty() ? 1 : static_cast<unsigned char>(bytes[0]) % 13 + 1;
-    store::Utf8Scan scan;
+    text::Utf8Scan scan;
     for (std::size_t at = 0; at < bytes.size(); at += piece)
         scan.feed(bytes.substr(at, piece));
     if (scan.wellFormed() != wellFormed || scan.sawNonAscii() != nonAscii)
         fuzz::fail("the UTF-8 scan of " + fuzz::shown(bytes) + " in pieces of " + std::to_string(piece) +
                    " disagrees with the reference");
-    const store::Utf8Text& utf8 = store::Utf8Text::codec();
+    const text::Utf8Text& utf8 = text::Utf8Text::codec();
     if (utf8.firstUndefined(bytes).has_value() == wellFormed || (utf8.decode(bytes) == bytes) != wellFormed)
         fuzz::fail("UTF-8 decoding of " + fuzz::shown(bytes) + " disagrees with the reference on well-formedness");
 
     for (PageEncoding setting : {PageEncoding::Cp932, PageEncoding::Utf8, PageEncoding::EucJp}) {
-        const EncodingSign decided = store::decidePageEncoding(bytes, setting);
+        const EncodingSign decided = text::decidePageEncoding(bytes, setting);
         if (sign.kind != Kind::Undeclared) {
             expectSame(decided, sign, "the decision on the declared page " + fuzz::shown(bytes));
             continue;
@@ -120,10 +120,10 @@ void checkDecision(std::string_view bytes, const EncodingSign& sign) {
             expected.encoding = PageEncoding::Utf8;
         else
             expected.encoding = setting == PageEncoding::EucJp ? PageEncoding::EucJp : PageEncoding::Cp932;
-        expected.name = std::string(store::encodingName(expected.encoding));
+        expected.name = std::string(text::encodingName(expected.encoding));
         expectSame(decided, expected,
                    "the decision on the undeclared page " + fuzz::shown(bytes) + " set to " +
-                       std::string(store::encodingName(setting)));
+                       std::string(text::encodingName(setting)));
     }
 }
 
@@ -206,9 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDecision(bytes, sign);
 
     // The input repeated past the bytes looked at, so that the cut falls inside what it holds.
-    if (!bytes.empty() && bytes.size() < store::kDeclarationScanBytes) {
+    if (!bytes.empty() && bytes.size() < text::kDeclarationScanBytes) {
         std::string longPage;
-        while (longPage.size() <= store::kDeclarationScanBytes)
+        while (longPage.size() <= text::kDeclarationScanBytes)
             longPage += bytes;
         const EncodingSign longSign = signOf(longPage);
         checkSignShape(longPage, longSign);

@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 
-#include "store/LineReader.h"
-#include "store/LineWriter.h"
+#include "files/LineReader.h"
+#include "files/LineWriter.h"
 
 #include <algorithm>
 #include <variant>
@@ -14,7 +14,7 @@ namespace {
 
 /// Every line left. Each line takes its own bytes from the file and at least one byte, so a
 /// reader that gives more than the file holds is stopped and reported instead of running on.
-std::vector<std::string> readAll(store::LineReader& reader, std::size_t fileSize, std::string_view when) {
+std::vector<std::string> readAll(files::LineReader& reader, std::size_t fileSize, std::string_view when) {
     std::vector<std::string> lines;
     std::size_t taken = 0;
     while (!reader.atEnd()) {
@@ -30,7 +30,7 @@ std::vector<std::string> readAll(store::LineReader& reader, std::size_t fileSize
 
 /// Every line left, read in pieces of at most `limit` bytes and joined; each piece but a line's
 /// last is full, and a last piece is empty only for an empty line.
-std::vector<std::string> readAllInPieces(store::LineReader& reader, std::size_t limit, std::size_t fileSize,
+std::vector<std::string> readAllInPieces(files::LineReader& reader, std::size_t limit, std::size_t fileSize,
                                          std::string_view when) {
     std::vector<std::string> lines;
     std::size_t taken = 0;
@@ -73,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> expected = fuzz::referenceLines(bytes);
     const bool lf = fuzz::endsLinesAtLf(bytes);
 
-    auto opened = store::LineReader::open(source);
-    fuzz::check(std::holds_alternative<store::LineReader>(opened), "a regular file opens");
-    auto& reader = std::get<store::LineReader>(opened);
-    if ((reader.lineEnd() == store::LineEnd::Lf) != lf)
+    auto opened = files::LineReader::open(source);
+    fuzz::check(std::holds_alternative<files::LineReader>(opened), "a regular file opens");
+    auto& reader = std::get<files::LineReader>(opened);
+    if ((reader.lineEnd() == files::LineEnd::Lf) != lf)
         fuzz::fail(std::string("the reader names ") + (lf ? "CR LF" : "LF") + " as the line end of " +
                    fuzz::shown(bytes));
     std::vector<std::string> lines = readAll(reader, bytes.size(), "on the first reading");
@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::fail("lines read: " + fuzz::difference(lines, expected));
 
     {
-        auto created = store::LineWriter::create(copy);
-        fuzz::check(std::holds_alternative<store::LineWriter>(created), "the copy can be created");
-        auto& writer = std::get<store::LineWriter>(created);
+        auto created = files::LineWriter::create(copy);
+        fuzz::check(std::holds_alternative<files::LineWriter>(created), "the copy can be created");
+        auto& writer = std::get<files::LineWriter>(created);
         writer.setLineEnd(reader.lineEnd());
         for (const std::string& line : lines)
             writer.writeLine(line);

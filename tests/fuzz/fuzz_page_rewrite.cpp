@@ -7,11 +7,11 @@
 
 #include "FuzzSupport.h"
 
-#include "store/Cp932.h"
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "tekmiro/BlockSplit.h"
 #include "tekmiro/FileRewrite.h"
 #include "tekmiro/NumericText.h"
+#include "text/Cp932.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -47,7 +47,7 @@ Lines referenceBlockLines(std::string_view text) {
 }
 
 std::optional<std::string> encoded(std::string_view text) {
-    auto result = store::Cp932::table().encode(text);
+    auto result = text::Cp932::table().encode(text);
     if (result.unencodable)
         return std::nullopt;
     return result.bytes;
@@ -147,10 +147,10 @@ constexpr std::size_t kMostLinesForOrder = 512; // the order check is quadratic 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const store::ProgramFolder programFolder = [] {
+    static const files::ProgramFolder programFolder = [] {
         std::string path = fuzz::scratchFolder() + "/program";
         std::filesystem::create_directories(path);
-        return store::ProgramFolder(path);
+        return files::ProgramFolder(path);
     }();
     static const tekmiro::ScratchFiles scratch = tekmiro::ScratchFiles::in(programFolder);
     static const std::string ownPage = fuzz::scratchFolder() + "/page.html";

@@ -35,7 +35,7 @@ struct AccessProgramFolder {
     }
 
     TempFolder program;
-    store::ProgramFolder folder{program.path()};
+    files::ProgramFolder folder{program.path()};
     ScriptedDialogs dialogs;
 };
 
@@ -51,7 +51,7 @@ private slots:
         AccessProgramFolder world;
         world.dialogs.answers = {true};
         world.dialogs.prefixFolders = {
-            std::vector<store::PrefixMapping>{{"C:", "/srv/c"}, {"\\\\server\\share", "/mnt"}}};
+            std::vector<accessdb::PrefixMapping>{{"C:", "/srv/c"}, {"\\\\server\\share", "/mnt"}}};
         auto store = platform::openStoreAtStart(world.folder, world.dialogs);
         QVERIFY(store);
         QCOMPARE(world.dialogs.questions.size(), 1u);
@@ -81,7 +81,7 @@ private slots:
         AccessProgramFolder world;
         world.program.write("data.mdb.access", "kept before");
         world.dialogs.answers = {true};
-        world.dialogs.prefixFolders = {std::vector<store::PrefixMapping>{}};
+        world.dialogs.prefixFolders = {std::vector<accessdb::PrefixMapping>{}};
         QVERIFY(platform::openStoreAtStart(world.folder, world.dialogs));
         QCOMPARE(readBytes(world.program.at("data.mdb.access")), std::string("kept before"));
         QCOMPARE(readBytes(world.program.at("data.mdb.access.2")), readBytes(kAccessFile));
@@ -209,7 +209,7 @@ private slots:
     }
 
     void theSummaryNamesRowsThatReferToNothing() {
-        store::AccessStoreRows rows;
+        accessdb::AccessStoreRows rows;
         rows.lists = {{"menu", "html", std::nullopt, std::nullopt, std::nullopt}};
         rows.folders = {{"menu", "C:\\site\\", "含む"}, {"gone", "C:\\old\\", "含む"}};
         rows.batches = {{"nightly", "html"}};

@@ -1,7 +1,7 @@
 #include "support/TempFolder.h"
 
+#include "files/ProgramFolderLock.h"
 #include "platform/InitStoreCommand.h"
-#include "store/ProgramFolderLock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 TEST(InitStoreCommand, saysWhatItCreated) {
     TempFolder folder;
     std::ostringstream out, err;
-    EXPECT_EQ(platform::runInitStoreCommand("tekmiro", store::ProgramFolder(folder.path()), out, err), 0);
+    EXPECT_EQ(platform::runInitStoreCommand("tekmiro", files::ProgramFolder(folder.path()), out, err), 0);
     EXPECT_EQ(out.str(), "created " + folder.at("data.ini") + "\ncreated " + folder.at("data.mdb") + "\n");
     EXPECT_EQ(err.str(), "");
 }
@@ -22,7 +22,7 @@ TEST(InitStoreCommand, saysWhatItCreated) {
 TEST(InitStoreCommand, createsTheStoreOnceAndKeepsItAfterwards) {
     TempFolder folder;
     std::ostringstream out, err;
-    store::ProgramFolder programFolder(folder.path());
+    files::ProgramFolder programFolder(folder.path());
     EXPECT_EQ(platform::runInitStoreCommand("sorvane", programFolder, out, err), 0);
     std::string bytes = testing_support::readBytes(folder.at("data.mdb"));
     EXPECT_EQ(platform::runInitStoreCommand("sorvane", programFolder, out, err), 0);
@@ -32,9 +32,9 @@ TEST(InitStoreCommand, createsTheStoreOnceAndKeepsItAfterwards) {
 
 TEST(InitStoreCommand, aFolderHeldByAnotherOperationIsAProblemNamingTheFolder) {
     TempFolder folder;
-    store::ProgramFolder programFolder(folder.path());
-    auto held = store::ProgramFolderLock::acquire(programFolder);
-    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(held));
+    files::ProgramFolder programFolder(folder.path());
+    auto held = files::ProgramFolderLock::acquire(programFolder);
+    ASSERT_TRUE(std::holds_alternative<files::ProgramFolderLock>(held));
     std::ostringstream out, err;
     EXPECT_EQ(platform::runInitStoreCommand("tekmiro", programFolder, out, err), 2);
     EXPECT_EQ(err.str().rfind("tekmiro: ", 0), 0u) << err.str();
@@ -47,7 +47,7 @@ TEST(InitStoreCommand, settingsThatCannotBeReadAreAProblemOfTheProgram) {
     TempFolder folder;
     folder.folder("data.ini");
     std::ostringstream out, err;
-    EXPECT_EQ(platform::runInitStoreCommand("sorvane", store::ProgramFolder(folder.path()), out, err), 2);
+    EXPECT_EQ(platform::runInitStoreCommand("sorvane", files::ProgramFolder(folder.path()), out, err), 2);
     EXPECT_EQ(err.str().rfind("sorvane: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(folder.at("data.ini")), std::string::npos) << err.str();
     EXPECT_FALSE(testing_support::exists(folder.at("data.mdb")));

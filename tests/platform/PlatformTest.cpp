@@ -13,7 +13,7 @@
 #include "platform/RichTextBox.h"
 #include "platform/StoreStartup.h"
 
-#include "store/ProgramFolderLock.h"
+#include "files/ProgramFolderLock.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -216,7 +216,7 @@ private slots:
 
     void aMissingStoreIsMadeOnlyWhenTheUserSaysYes() {
         TempFolder folder;
-        store::ProgramFolder programFolder(folder.path());
+        files::ProgramFolder programFolder(folder.path());
         ScriptedDialogs dialogs;
         dialogs.answers = {false};
         QVERIFY(!platform::openStoreAtStart(programFolder, dialogs));
@@ -229,9 +229,9 @@ private slots:
 
     void noStoreIsMadeWhileAnotherOperationHoldsTheFolder() {
         TempFolder folder;
-        store::ProgramFolder programFolder(folder.path());
-        auto held = store::ProgramFolderLock::acquire(programFolder);
-        QVERIFY(std::holds_alternative<store::ProgramFolderLock>(held));
+        files::ProgramFolder programFolder(folder.path());
+        auto held = files::ProgramFolderLock::acquire(programFolder);
+        QVERIFY(std::holds_alternative<files::ProgramFolderLock>(held));
         ScriptedDialogs dialogs;
         dialogs.answers = {true};
         QVERIFY(!platform::openStoreAtStart(programFolder, dialogs));
@@ -245,7 +245,7 @@ private slots:
         if (!runningAsRoot())
             QSKIP("needs root to drop to an ordinary user");
         TempFolder folder;
-        store::ProgramFolder programFolder(folder.path());
+        files::ProgramFolder programFolder(folder.path());
         store::initializeStore(programFolder);
         const QString folderPath = QString::fromStdString(std::filesystem::canonical(folder.path()).string());
         giveToNobody(folder.path());
@@ -273,7 +273,7 @@ private slots:
         QFETCH(bool, emptied);
         QFETCH(QString, says);
         TempFolder folder;
-        store::ProgramFolder programFolder(folder.path());
+        files::ProgramFolder programFolder(folder.path());
         store::initializeStore(programFolder);
         if (emptied)
             folder.write("data.mdb", "");

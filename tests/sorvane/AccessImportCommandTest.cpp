@@ -2,8 +2,8 @@
 
 #include "sorvane/CommandLine.h"
 
-#include "store/Cp932.h"
 #include "store/Store.h"
+#include "text/Cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 const std::string kAccessFile = std::string(ACCESS_FIXTURES) + "/access2000.mdb";
 
 std::string cp932(std::string_view text) {
-    return store::Cp932::table().encode(text).bytes;
+    return text::Cp932::table().encode(text).bytes;
 }
 
 class AccessImportCommandTest : public testing::Test {
@@ -41,7 +41,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder programFolder_;
+    files::ProgramFolder programFolder_;
     std::ostringstream out_, err_;
 };
 
@@ -122,13 +122,13 @@ TEST_F(AccessImportCommandTest, aDamagedFileIsNamedAndTheStoreIsLeftAsItWas) {
     bytes[page + 13] = '\x7f';
     const std::string damaged = tree_.write("damaged.mdb", bytes);
     store::initializeStore(programFolder_);
-    const std::string store = readBytes(programFolder_.file(store::kStoreFileName));
+    const std::string store = readBytes(programFolder_.file(files::kStoreFileName));
 
     EXPECT_EQ(command({"--import-access", damaged, "--into-existing"}), sorvane::kExitUsage);
     EXPECT_EQ(out_.str(), "");
     EXPECT_TRUE(err_.str().starts_with("sorvane: the Access file " + damaged + " is damaged (")) << err_.str();
     EXPECT_TRUE(err_.str().ends_with("); nothing was imported\n")) << err_.str();
-    EXPECT_EQ(readBytes(programFolder_.file(store::kStoreFileName)), store);
+    EXPECT_EQ(readBytes(programFolder_.file(files::kStoreFileName)), store);
     EXPECT_EQ(readBytes(damaged), bytes);
 }
 

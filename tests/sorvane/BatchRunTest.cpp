@@ -52,7 +52,7 @@ protected:
     }
 
     TempFolder program_, tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
 };
 
 TEST_P(BatchRunTest, eachListRunsOnItsStoredSettingsAndARefusedOneChangesNothing) {

@@ -21,13 +21,13 @@ struct Rewritten {
 /// Rewrites `page` as a run does: looks for a start line, rewinds, rewrites with the same reader.
 Rewritten rewriteAsARun(const std::string& page, const sorvane::Blocks& blocks) {
     TempFolder folder;
-    auto opened = store::LineReader::open(folder.write("page.html", page));
-    auto& reader = std::get<store::LineReader>(opened);
+    auto opened = files::LineReader::open(folder.write("page.html", page));
+    auto& reader = std::get<files::LineReader>(opened);
     Rewritten rewritten;
     rewritten.hasStartLine = sorvane::hasStartLine(reader, blocks);
     EXPECT_TRUE(reader.rewind());
-    auto created = store::LineWriter::create(folder.at("new.html"));
-    auto& writer = std::get<store::LineWriter>(created);
+    auto created = files::LineWriter::create(folder.at("new.html"));
+    auto& writer = std::get<files::LineWriter>(created);
     rewritten.result = sorvane::rewriteBlocks(reader, blocks, writer);
     EXPECT_FALSE(writer.close());
     rewritten.bytes = readBytes(folder.at("new.html"));

@@ -15,7 +15,7 @@ namespace {
 TEST(ClosedOutput, aReaderThatStopsEarlyDoesNotEndTheRun) {
     TempFolder program, tree;
     std::filesystem::copy_file(SORVANE_BINARY, program.at("sorvane"));
-    storeList(store::ProgramFolder(program.path()), "list", {tree.folder("site")}, program.write("c.txt", "new\r\n"));
+    storeList(files::ProgramFolder(program.path()), "list", {tree.folder("site")}, program.write("c.txt", "new\r\n"));
     // Pages that cannot be updated make the run write to both outputs at its end.
     for (int n = 0; n < 20; ++n)
         tree.write("site/p" + std::to_string(n) + ".html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");

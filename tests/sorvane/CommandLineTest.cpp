@@ -31,7 +31,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
     std::ostringstream out_, err_;
 };
 

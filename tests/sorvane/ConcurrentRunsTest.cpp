@@ -20,7 +20,7 @@ class ConcurrentRunsTest : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::copy_file(SORVANE_BINARY, program_.at("sorvane"));
-        store::ProgramFolder folder(program_.path());
+        files::ProgramFolder folder(program_.path());
         for (const char* list : {"a", "b"})
             storeList(folder, list, {tree_.folder(list)},
                       program_.write(std::string(list) + ".txt", list + std::string("\r\n")));

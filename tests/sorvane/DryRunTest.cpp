@@ -10,7 +10,7 @@
 #include "sorvane/RunPreview.h"
 #include "sorvane/UnifiedDiff.h"
 
-#include "store/TemporaryNames.h"
+#include "files/TemporaryNames.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ TEST_F(DryRunTest, leavesEveryPageScratchFileAndLeftoverAsItWasAndTheWorkTableAs
     tree_.write("sub/b.html", "x\r<!-- start -->\rold\r<!-- end -->\r<!-- start -->\r<!-- end -->\r");
     tree_.write("sub/unterminated.html", "<!-- start -->\r\nold\r\n");
     tree_.write("sub/plain.html", "no block\r\n");
-    tree_.write(store::TemporaryNames(program_folder_).next(), "a leftover of a run that was killed\r\n");
+    tree_.write(files::TemporaryNames(program_folder_).next(), "a leftover of a run that was killed\r\n");
     program_.write("dam.dat", "content of an earlier run\r\n");
     program_.write("dum.dat", "copy of an earlier run\r\n");
     const auto programBefore = filesUnder(program_.path());

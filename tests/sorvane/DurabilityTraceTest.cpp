@@ -114,8 +114,7 @@ private:
         auto args = argumentsOf(text);
         auto fdOf = [](const std::string& word) { return std::atoi(word.c_str()); };
         if (call == "openat" && args.size() >= 3) {
-            bool newFile = args[2].find("O_TMPFILE") != std::string::npos ||
-                           unquoted(args[1]).starts_with(".~");
+            bool newFile = args[2].find("O_TMPFILE") != std::string::npos || unquoted(args[1]).starts_with(".~");
             bool folder = args[2].find("O_DIRECTORY") != std::string::npos;
             openFiles_[static_cast<int>(result)] = newFile ? ++files_ : folder ? kFolder : 0;
             if (newFile && unquoted(args[1]).starts_with(".~"))
@@ -147,9 +146,9 @@ private:
 
     static constexpr int kFolder = -2;
     int files_ = 0;
-    std::map<int, int> openFiles_;          // descriptor -> new file number, kFolder, or 0
-    std::map<std::string, int> named_;      // temporary name -> new file number
-    std::map<int, long> lastWrite_;         // new file number -> line its last write ended
+    std::map<int, int> openFiles_;     // descriptor -> new file number, kFolder, or 0
+    std::map<std::string, int> named_; // temporary name -> new file number
+    std::map<int, long> lastWrite_;    // new file number -> line its last write ended
     std::vector<Sync> syncs_;
     std::vector<Rename> renames_;
 };
@@ -164,7 +163,7 @@ TEST(DurabilityTraceTest, everyPageIsRenamedOnlyAfterItsContentIsOnDiskAndTheRen
         GTEST_SKIP() << "strace cannot trace here (not installed, or tracing is not allowed)";
     TempFolder program, tree;
     std::filesystem::copy_file(SORVANE_BINARY, program.at("sorvane"));
-    storeList(store::ProgramFolder(program.path()), "list", {tree.folder("site")},
+    storeList(files::ProgramFolder(program.path()), "list", {tree.folder("site")},
               program.write("content.txt", "new\r\n"));
     for (int n = 0; n < kPages; ++n)
         tree.write("site/d" + std::to_string(n % 7) + "/p" + std::to_string(n) + ".html",

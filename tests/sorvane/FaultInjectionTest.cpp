@@ -10,9 +10,9 @@
 #include "sorvane/ConsoleRunSink.h"
 #include "sorvane/ReplacementRun.h"
 
-#include "store/HistoryRecorder.h"
-#include "store/RunHistory.h"
-#include "store/RunUndo.h"
+#include "history/HistoryRecorder.h"
+#include "history/RunHistory.h"
+#include "history/RunUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ struct Outcome {
 /// Runs the command line in a child process that first gives something up (its user, the size
 /// its files may grow to), so that the test itself keeps it.
 Outcome runInChild(const std::function<bool()>& giveUp, const std::vector<std::string>& arguments,
-                   const store::ProgramFolder& programFolder) {
+                   const files::ProgramFolder& programFolder) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         throw std::runtime_error("pipe");
@@ -74,7 +74,7 @@ Outcome runInChild(const std::function<bool()>& giveUp, const std::vector<std::s
 }
 
 /// The store opens (nothing lost or locked) and still holds the list as it was kept.
-void expectStoreIntact(const store::ProgramFolder& programFolder, const std::string& list) {
+void expectStoreIntact(const files::ProgramFolder& programFolder, const std::string& list) {
     auto opened = store::Store::open(programFolder);
     ASSERT_TRUE(std::holds_alternative<store::Store>(opened)) << std::get<store::StoreOpenError>(opened).describe();
     auto& cursor =
@@ -105,7 +105,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
 };
 
 struct PermissionFault {
@@ -239,7 +239,7 @@ TEST_F(FaultInjectionTest, aPageAlreadyUpToDateIsLeftAloneThoughItOrItsFolderCan
         EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << name;
     }
     EXPECT_EQ(readBytes(program_.at("dum.dat")), kNewPage) << "the copy scratch file still holds the last page";
-    const auto runs = store::RunHistory(program_folder_).runs();
+    const auto runs = history::RunHistory(program_folder_).runs();
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].pages.size(), 1u);
     EXPECT_EQ(runs[0].pages[0].path, tree_.at("a/page.html"));
@@ -277,7 +277,7 @@ TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) 
     // Each page goes once the run has put the pages before it in place.
     for (auto [gone, handledBefore] : {std::pair{"b/page.html", 1}, std::pair{"c/page.html", 2}}) {
         TempFolder program, tree;
-        store::ProgramFolder programFolder(program.path());
+        files::ProgramFolder programFolder(program.path());
         store::initializeStore(programFolder);
         auto opened = store::Store::open(programFolder);
         auto& store = std::get<store::Store>(opened);
@@ -294,7 +294,7 @@ TEST(FileVanishing, aFileGoneBetweenTheWalkAndItsRewriteIsNamedAndNotMadeAgain) 
                                  {{tree.path() + "/", "含む"}},
                                  std::nullopt,
                                  std::nullopt,
-                                 store::PageEncoding::Cp932,
+                                 text::PageEncoding::Cp932,
                                  std::nullopt}));
 
         // Pages are read ahead of being put in place, so the page may go before or after its reading.
@@ -318,7 +318,7 @@ TEST(DiskFull, filesThatNoLongerFitAreNamedAndLeftWholeAndTheStoreIsIntact) {
     auto small = SmallFileSystem::mount(512 * 1024);
     TempFolder program, fallbackTree;
     const TempFolder& tree = small ? small->folder() : fallbackTree;
-    store::ProgramFolder programFolder(program.path());
+    files::ProgramFolder programFolder(program.path());
     ::storeList(programFolder, "list", {tree.path() + "/"}, program.write("content.txt", content));
 
     // Pages of two sizes, so that a file-size limit stops only the larger ones.
@@ -371,7 +371,7 @@ TEST(DiskFull, aFullDiskUnderTheStoreStopsTheRunBeforeAnyPageAndKeepsTheStore) {
     if (!small)
         GTEST_SKIP() << "this machine does not allow mounting a small file system";
     TempFolder tree;
-    store::ProgramFolder programFolder(small->folder().path());
+    files::ProgramFolder programFolder(small->folder().path());
     ::storeList(programFolder, "list", {tree.path() + "/"}, small->folder().write("content.txt", "new\r\n"));
     tree.write("page.html", kOldPage);
     small->folder().write("filler.bin", std::string(small->freeBytes(), 'x'));
@@ -419,7 +419,7 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     if (!small)
         GTEST_SKIP() << "this machine does not allow mounting a small file system";
     TempFolder tree;
-    store::ProgramFolder programFolder(small->folder().path());
+    files::ProgramFolder programFolder(small->folder().path());
     store::initializeStore(programFolder);
     auto opened = store::Store::open(programFolder);
     auto& store = std::get<store::Store>(opened);
@@ -441,9 +441,9 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     list.extension = "html";
     list.folderRows = {{tree.path() + "/", "含む"}};
 
-    auto started = store::HistoryRecorder::start(programFolder, store::kRunOfList, "list", 20);
-    ASSERT_TRUE(std::holds_alternative<store::HistoryRecorder>(started));
-    auto& history = std::get<store::HistoryRecorder>(started);
+    auto started = history::HistoryRecorder::start(programFolder, history::kRunOfList, "list", 20);
+    ASSERT_TRUE(std::holds_alternative<history::HistoryRecorder>(started));
+    auto& history = std::get<history::HistoryRecorder>(started);
     const std::string runFolder = history.folder();
     RecordingRunSink sink;
     {
@@ -460,7 +460,7 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     const sorvane::FileProblem& problem = sink.reportedProblems[0];
     EXPECT_EQ(problem.kind, sorvane::FileProblem::Kind::HistoryNotKept);
     EXPECT_EQ(problem.error, ENOSPC);
-    EXPECT_EQ(problem.scratch, store::RunHistory(programFolder).path());
+    EXPECT_EQ(problem.scratch, history::RunHistory(programFolder).path());
     EXPECT_GE(problem.roomNeeded, sizes.at(problem.path));
     const auto stoppedAt = std::find(pages.begin(), pages.end(), problem.path);
     ASSERT_NE(stoppedAt, pages.end());
@@ -489,7 +489,7 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     expectChangedBefore(stoppedAt);
 
     history.finish();
-    auto runs = store::RunHistory(programFolder).runs();
+    auto runs = history::RunHistory(programFolder).runs();
     if (changedPages.empty()) {
         EXPECT_TRUE(runs.empty()) << "a run that changed nothing is not listed";
         EXPECT_FALSE(exists(runFolder));
@@ -497,8 +497,8 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     }
     ASSERT_EQ(runs.size(), 1U);
     std::vector<std::string> recorded;
-    std::set<std::string> inFolder = {std::string(store::kRunHeaderFile), std::string(store::kRunPagesFile)};
-    for (const store::HistoryPage& page : runs[0].pages) {
+    std::set<std::string> inFolder = {std::string(history::kRunHeaderFile), std::string(history::kRunPagesFile)};
+    for (const history::HistoryPage& page : runs[0].pages) {
         recorded.push_back(page.path);
         inFolder.insert(page.kept);
     }
@@ -510,9 +510,9 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     EXPECT_EQ(contentsBelow(tree.path()).size(), pages.size()) << "no file left behind";
 
     auto held = holdProgramFolder(programFolder);
-    auto undone = store::undoRun(programFolder, held, runs[0].number, 20);
-    ASSERT_TRUE(std::holds_alternative<store::UndoOutcome>(undone));
-    EXPECT_EQ(std::get<store::UndoOutcome>(undone).restored.size(), changedPages.size());
+    auto undone = history::undoRun(programFolder, held, runs[0].number, 20);
+    ASSERT_TRUE(std::holds_alternative<history::UndoOutcome>(undone));
+    EXPECT_EQ(std::get<history::UndoOutcome>(undone).restored.size(), changedPages.size());
     expectChangedBefore(pages.begin());
 }
 
@@ -523,7 +523,7 @@ TEST(HistoryFullOnTheCommandLine, aRunThatCouldKeepNothingExitsTwoNamingTheHisto
     if (!small)
         GTEST_SKIP() << "this machine does not allow mounting a small file system";
     TempFolder tree;
-    store::ProgramFolder programFolder(small->folder().path());
+    files::ProgramFolder programFolder(small->folder().path());
     const std::string page = std::string(256 * 1024, 'o') + "\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n";
     for (int n = 0; n < 3; ++n)
         tree.write("p" + std::to_string(n) + ".html", page);
@@ -535,10 +535,10 @@ TEST(HistoryFullOnTheCommandLine, aRunThatCouldKeepNothingExitsTwoNamingTheHisto
     EXPECT_EQ(sorvane::runCommandLine({"--run-list", "list"}, programFolder, out, err), sorvane::kExitUsage)
         << err.str();
     EXPECT_NE(err.str().find("the run stopped before " + tree.path() + "/p"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("the history folder " + store::RunHistory(programFolder).path()), std::string::npos)
+    EXPECT_NE(err.str().find("the history folder " + history::RunHistory(programFolder).path()), std::string::npos)
         << err.str();
     EXPECT_EQ(contentsBelow(tree.path()), before);
-    EXPECT_TRUE(store::RunHistory(programFolder).runs().empty());
+    EXPECT_TRUE(history::RunHistory(programFolder).runs().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HistoryFull,

@@ -5,10 +5,10 @@
 
 #include "sorvane/CommandLine.h"
 
-#include "store/ExtendedAttributes.h"
-#include "store/HistoryRecorder.h"
-#include "store/PinnedFile.h"
-#include "store/RunHistory.h"
+#include "files/ExtendedAttributes.h"
+#include "files/PinnedFile.h"
+#include "history/HistoryRecorder.h"
+#include "history/RunHistory.h"
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +59,11 @@ protected:
         storeList(program_folder_, "list", {tree.folder("site")}, content_);
     }
 
-    store::RunHistory history() const { return store::RunHistory(program_folder_); }
+    history::RunHistory history() const { return history::RunHistory(program_folder_); }
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
     std::string content_;
     std::ostringstream out_, err_;
 };
@@ -80,7 +80,7 @@ TEST_F(HistoryTest, anUndoPutsBackEveryPageByteForByteWithItsModeAndAttributes) 
     ASSERT_NE(contentsBelow(tree_.path()), before);
     auto runs = history().runs();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].kind, store::kRunOfList);
+    EXPECT_EQ(runs[0].kind, history::kRunOfList);
     EXPECT_EQ(runs[0].name, "list");
     EXPECT_EQ(runs[0].pages.size(), kPages.size()) << "the page without a block is not recorded";
 
@@ -119,11 +119,11 @@ TEST_F(HistoryTest, eachRecordNamesThePagesRealFolderAndRecordsWithoutOneAreStil
     ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone);
     const std::string realSite = std::filesystem::canonical(tree_.at("site")).string();
     const auto runs = history().runs();
-    for (const store::HistoryPage& page : runs.at(0).pages)
+    for (const history::HistoryPage& page : runs.at(0).pages)
         EXPECT_EQ(page.folder, realSite) << page.path;
 
     // The records as runs made them before they named the folder.
-    const std::string pagesFile = history().folderOf(1) + "/" + std::string(store::kRunPagesFile);
+    const std::string pagesFile = history().folderOf(1) + "/" + std::string(history::kRunPagesFile);
     std::istringstream records(readBytes(pagesFile));
     std::string older;
     for (std::string line; std::getline(records, line);) {
@@ -134,7 +134,7 @@ TEST_F(HistoryTest, eachRecordNamesThePagesRealFolderAndRecordsWithoutOneAreStil
     }
     std::ofstream(pagesFile, std::ios::binary | std::ios::trunc) << older;
     const auto olderRuns = history().runs();
-    for (const store::HistoryPage& page : olderRuns.at(0).pages)
+    for (const history::HistoryPage& page : olderRuns.at(0).pages)
         EXPECT_EQ(page.folder, "") << page.path;
 
     ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
@@ -172,7 +172,7 @@ TEST_F(HistoryTest, aPageReplacedByTwoListsOfABatchComesBackToItsFirstContent) {
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\nsecond\r\n\r\n<!-- end -->\r\n");
     auto runs = history().runs();
     ASSERT_EQ(runs.size(), 1u) << "one run for the whole batch";
-    EXPECT_EQ(runs[0].kind, store::kRunOfBatch);
+    EXPECT_EQ(runs[0].kind, history::kRunOfBatch);
     EXPECT_EQ(runs[0].pages.size(), 2u);
     ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
@@ -268,22 +268,22 @@ TEST_F(HistoryTest, anUndoKilledAfterSomePagesIsListedWithThoseAndAPlainUndoFini
     writePages(tree_);
     const auto before = contentsBelow(tree_.path());
     ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
-    const store::HistoryRun run = history().runs().at(0);
+    const history::HistoryRun run = history().runs().at(0);
     ASSERT_EQ(run.pages.size(), 6U);
 
     // An undo that puts back two pages and has written the record of a third when it is killed.
     pid_t child = fork();
     if (child == 0) {
-        auto started = store::HistoryRecorder::start(program_folder_, store::kRunOfUndo, "1", 20);
-        auto& recorder = std::get<store::HistoryRecorder>(started);
-        store::FolderOpener folders;
+        auto started = history::HistoryRecorder::start(program_folder_, history::kRunOfUndo, "1", 20);
+        auto& recorder = std::get<history::HistoryRecorder>(started);
+        files::FolderOpener folders;
         for (std::size_t n = 0; n < 3; ++n) {
-            const store::HistoryPage& page = run.pages[run.pages.size() - 1 - n];
+            const history::HistoryPage& page = run.pages[run.pages.size() - 1 - n];
             const std::string old = readBytes(history().folderOf(1) + "/" + page.kept);
-            auto opened = store::openPinned(page.path, folders);
-            auto& pinned = std::get<store::OpenedPinnedFile>(opened);
-            auto kept = recorder.keepOld(pinned.pinned, pinned.file.fd(), store::HistoryRecorder::Keeping::Copy);
-            store::ContentFingerprint fingerprint;
+            auto opened = files::openPinned(page.path, folders);
+            auto& pinned = std::get<files::OpenedPinnedFile>(opened);
+            auto kept = recorder.keepOld(pinned.pinned, pinned.file.fd(), history::HistoryRecorder::Keeping::Copy);
+            files::ContentFingerprint fingerprint;
             fingerprint.add(old);
             recorder.record(pinned.pinned, std::get<std::string>(kept), fingerprint);
             if (recorder.writeRecords() != 0)
@@ -309,7 +309,7 @@ TEST_F(HistoryTest, anUndoKilledAfterSomePagesIsListedWithThoseAndAPlainUndoFini
     ASSERT_EQ(runs.size(), 2U) << "the undo was finished as the one it was";
     EXPECT_FALSE(runs[0].interrupted);
     std::set<std::string> restored;
-    for (const store::HistoryPage& page : runs[0].pages)
+    for (const history::HistoryPage& page : runs[0].pages)
         restored.insert(page.path);
     EXPECT_EQ(runs[0].pages.size(), 6U);
     EXPECT_EQ(restored.size(), 6U);

@@ -13,8 +13,8 @@
 
 #include "platform/Dialogs.h"
 
-#include "store/HistorySetting.h"
-#include "store/RunHistory.h"
+#include "history/HistorySetting.h"
+#include "history/RunHistory.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -145,8 +145,8 @@ private slots:
         QCOMPARE(cell(window, 1, 4), QStringLiteral("3"));
         // The room the run takes in the history, as its folder holds it.
         QCOMPARE(cell(window, 1, HistoryWindow::SizeColumn),
-                 q(store::sizeText(store::RunHistory(world_->programFolder).sizeOnDisk(1))));
-        QVERIFY(store::RunHistory(world_->programFolder).sizeOnDisk(1) > 0);
+                 q(history::sizeText(history::RunHistory(world_->programFolder).sizeOnDisk(1))));
+        QVERIFY(history::RunHistory(world_->programFolder).sizeOnDisk(1) > 0);
         QCOMPARE(cell(window, 1, 1).size(), QStringLiteral("2026/01/01 00:00:00").size());
         QCOMPARE(shownPages(window), (std::vector<QString>{q(world_->tree.at("other/x.html"))}));
 
@@ -251,7 +251,7 @@ private slots:
         HistoryWindow* window = openHistory();
         QVERIFY(window != nullptr);
         std::vector<std::string> stored;
-        const auto runs = store::RunHistory(world_->programFolder).runs();
+        const auto runs = history::RunHistory(world_->programFolder).runs();
         for (const auto& page : runs.at(0).pages)
             stored.push_back(page.path);
         std::string expected;
@@ -416,9 +416,9 @@ private slots:
         world_->dialogs.messages.clear();
         QVERIFY(readBytes(first["a.html"]) != oldPages_.at("a.html"));
 
-        auto runs = store::RunHistory(world_->programFolder).runs();
+        auto runs = history::RunHistory(world_->programFolder).runs();
         QCOMPARE(runs.size(), 1u);
-        QCOMPARE(runs[0].kind, std::string(store::kRunOfBatch));
+        QCOMPARE(runs[0].kind, std::string(history::kRunOfBatch));
         QCOMPARE(runs[0].name, std::string("nightly"));
         QCOMPARE(runs[0].pages.size(), 6u);
 

@@ -5,8 +5,8 @@
 
 #include "sorvane/CommandLine.h"
 
-#include "store/ProgramFolderLock.h"
-#include "store/TemporaryNames.h"
+#include "files/ProgramFolderLock.h"
+#include "files/TemporaryNames.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
     std::string content_;
     std::ostringstream out_, err_;
 };
@@ -234,8 +234,8 @@ TEST_F(HostileTreeTest, aLinkToAFileIsPassedOverAndNamed) {
 }
 
 TEST_F(HostileTreeTest, temporaryFilesAreNeverTakenForPagesAndOnlyThisFoldersLeftoversAreRemoved) {
-    store::TemporaryNames mine(program_folder_);
-    store::TemporaryNames another(store::ProgramFolder("/opt/another/install"));
+    files::TemporaryNames mine(program_folder_);
+    files::TemporaryNames another(files::ProgramFolder("/opt/another/install"));
     std::string myLeftover = tree_.write("site/" + mine.next(), kBlock);
     std::string notMine = tree_.write("site/" + another.next(), kBlock);
     std::string page = tree_.write("site/page.html", kBlock);
@@ -299,8 +299,8 @@ TEST_F(HostileTreeTest, aPagesAccessListAndUserAttributesSurviveARun) {
 TEST_F(HostileTreeTest, aRunWhileAnotherHoldsTheProgramFolderIsRefusedOrWaits) {
     std::string page = tree_.write("site/page.html", kBlock);
     storeList({tree_.folder("site")});
-    auto other = store::ProgramFolderLock::acquire(program_folder_);
-    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(other));
+    auto other = files::ProgramFolderLock::acquire(program_folder_);
+    ASSERT_TRUE(std::holds_alternative<files::ProgramFolderLock>(other));
     EXPECT_EQ(run(), sorvane::kExitUsage);
     EXPECT_EQ(err_.str(), "sorvane: another run or update of the program folder " + program_.path() +
                               " is going on; nothing was done (add --wait to wait for it)\n");
@@ -308,7 +308,7 @@ TEST_F(HostileTreeTest, aRunWhileAnotherHoldsTheProgramFolderIsRefusedOrWaits) {
 
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other = store::LockRefusal{};
+        other = files::LockRefusal{};
     });
     EXPECT_EQ(sorvane::runCommandLine({"--run-list", "list", "--wait"}, program_folder_, out_, err_),
               sorvane::kExitDone);

@@ -3,7 +3,7 @@
 #include "support/ProgramProcess.h"
 #include "support/TempFolder.h"
 
-#include "store/RunHistory.h"
+#include "history/RunHistory.h"
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ class KillTest : public testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::copy_file(SORVANE_BINARY, program_.at("sorvane"));
-        storeList(store::ProgramFolder(program_.path()),
+        storeList(files::ProgramFolder(program_.path()),
                   ListToStore{"list",
                               "<!-- s -->",
                               "<!-- e -->",
@@ -110,8 +110,8 @@ protected:
     /// Waits until run `number` has written the records of its first pages, which it does just
     /// before it replaces them.
     void recordsWritten(pid_t child, std::uint64_t number) {
-        const std::string pages = store::RunHistory(store::ProgramFolder(program_.path())).folderOf(number) + "/" +
-                                  std::string(store::kRunPagesFile);
+        const std::string pages = history::RunHistory(files::ProgramFolder(program_.path())).folderOf(number) + "/" +
+                                  std::string(history::kRunPagesFile);
         struct stat status {};
         while (stat(pages.c_str(), &status) != 0 || status.st_size == 0) {
             if (waitpid(child, nullptr, WNOHANG) == child)
@@ -120,7 +120,7 @@ protected:
         }
     }
 
-    std::uint64_t newestRun() const { return *store::RunHistory(store::ProgramFolder(program_.path())).newest(); }
+    std::uint64_t newestRun() const { return *history::RunHistory(files::ProgramFolder(program_.path())).newest(); }
 
     /// The line of run `number` in the listing of `--history`, and the pages it gives that run.
     std::pair<std::string, int> listed(std::uint64_t number) {
@@ -218,7 +218,7 @@ TEST_F(KillTest, aKillDuringAnUndoLeavesEveryFileWholeAndTheUndoCanBeRunAgain) {
     for (int kill = 0; kill < kills; ++kill) {
         writeOldTree();
         ASSERT_EQ(finish(start()), 0);
-        const int run = static_cast<int>(*store::RunHistory(store::ProgramFolder(program_.path())).newest());
+        const int run = static_cast<int>(*history::RunHistory(files::ProgramFolder(program_.path())).newest());
         pid_t child = start({"--undo", std::to_string(run)});
         // Later undos can go faster than the one measured (its files are warm by then), so the
         // moments stay within the first half of its length.

@@ -1,6 +1,6 @@
 #include "sorvane/LineMatcher.h"
 
-#include "store/Cp932.h"
+#include "text/Cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(LineMatcher, aLineAtTheLongestMatchingLengthStillMatches) {
 // every pair of bytes, and many longer lines heavy in lead and trail bytes.
 TEST(LineMatcher, noMatchingLineIsLongerThanTheLongestMatchingLength) {
     auto check = [](const std::string& line) {
-        sorvane::LineMatcher matcher(store::Cp932::table().decode(line));
+        sorvane::LineMatcher matcher(text::Cp932::table().decode(line));
         EXPECT_TRUE(matcher.matches(line));
         EXPECT_LE(line.size(), matcher.longestMatchingLine()) << testing::PrintToString(line);
     };

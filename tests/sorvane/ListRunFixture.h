@@ -6,7 +6,7 @@
 #include "sorvane/ListSettings.h"
 #include "sorvane/ReplacementRun.h"
 
-#include "store/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +45,6 @@ protected:
 
     testing_support::TempFolder program_;
     testing_support::TempFolder tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
     store::Store store_;
 };

@@ -95,7 +95,7 @@ protected:
         auto list = settings(text);
         list.contentEncoding = load.content->encoding;
         EXPECT_EQ(load.content->encoding,
-                  file == ContentFile::Cp932 ? store::PageEncoding::Cp932 : store::PageEncoding::Utf8);
+                  file == ContentFile::Cp932 ? text::PageEncoding::Cp932 : text::PageEncoding::Utf8);
         return list;
     }
 
@@ -192,15 +192,15 @@ TEST_F(PageEncodingRunTest, theLinuxFormOfAJisCharacterIsThatCharacterWhereTheEn
 
 TEST_F(PageEncodingRunTest, anUndeclaredPageTakesTheListsEncodingOnlyWhereItsBytesLeaveTheChoice) {
     struct Case {
-        store::PageEncoding setting;
+        text::PageEncoding setting;
         std::string asciiPage; ///< what a page of plain ASCII gets
         std::string cp932Page; ///< what a page that is not UTF-8 gets
     };
     const std::string cp932Line = "\x93\xFA\x96\x7B\x8C\xEA\r\n";
-    for (const Case& c : {Case{store::PageEncoding::Cp932, block(kMenuCp932), cp932Line + block(kMenuCp932)},
-                          Case{store::PageEncoding::Utf8, block(kMenuUtf8), cp932Line + block(kMenuCp932)},
-                          Case{store::PageEncoding::EucJp, block(kMenuEucJp), cp932Line + block(kMenuEucJp)}}) {
-        SCOPED_TRACE(std::string(store::encodingName(c.setting)));
+    for (const Case& c : {Case{text::PageEncoding::Cp932, block(kMenuCp932), cp932Line + block(kMenuCp932)},
+                          Case{text::PageEncoding::Utf8, block(kMenuUtf8), cp932Line + block(kMenuCp932)},
+                          Case{text::PageEncoding::EucJp, block(kMenuEucJp), cp932Line + block(kMenuEucJp)}}) {
+        SCOPED_TRACE(std::string(text::encodingName(c.setting)));
         const std::string ascii = tree_.write("ascii.html", kBlock);
         const std::string notUtf8 = tree_.write("other.html", cp932Line + kBlock);
         const std::string utf8 = tree_.write("utf8.html", "日本語\r\n" + kBlock);
@@ -217,26 +217,26 @@ TEST_F(PageEncodingRunTest, theListsEncodingIsKeptInTheStoreAndLeavesWithTheList
     sorvane::ListCatalog catalog(store_);
     catalog.addList("euc");
     catalog.addList("plain");
-    EXPECT_EQ(catalog.undeclaredEncoding("euc"), store::PageEncoding::Cp932);
-    catalog.saveUndeclaredEncoding("euc", store::PageEncoding::EucJp);
-    EXPECT_EQ(catalog.undeclaredEncoding("euc"), store::PageEncoding::EucJp);
-    EXPECT_EQ(catalog.undeclaredEncoding("plain"), store::PageEncoding::Cp932);
+    EXPECT_EQ(catalog.undeclaredEncoding("euc"), text::PageEncoding::Cp932);
+    catalog.saveUndeclaredEncoding("euc", text::PageEncoding::EucJp);
+    EXPECT_EQ(catalog.undeclaredEncoding("euc"), text::PageEncoding::EucJp);
+    EXPECT_EQ(catalog.undeclaredEncoding("plain"), text::PageEncoding::Cp932);
     catalog.deleteList("euc");
     catalog.addList("euc");
-    EXPECT_EQ(catalog.undeclaredEncoding("euc"), store::PageEncoding::Cp932);
+    EXPECT_EQ(catalog.undeclaredEncoding("euc"), text::PageEncoding::Cp932);
 }
 
 TEST_F(PageEncodingRunTest, aContentFileIsUtf8OnlyByItsMarkOrByWellFormedMultiByteText) {
     struct Case {
         std::string bytes;
-        store::PageEncoding encoding;
+        text::PageEncoding encoding;
         std::string text;
     };
-    for (const Case& c : {Case{"\xEF\xBB\xBFplain", store::PageEncoding::Utf8, "plain\r"},
-                          Case{"新メニュー\n", store::PageEncoding::Utf8, "新メニュー\r"},
-                          Case{"plain ascii", store::PageEncoding::Cp932, "plain ascii\r"},
-                          Case{kMenuCp932, store::PageEncoding::Cp932, "新メニュー\r"},
-                          Case{kMenuEucJp + "\xE6", store::PageEncoding::Cp932, ""}}) {
+    for (const Case& c : {Case{"\xEF\xBB\xBFplain", text::PageEncoding::Utf8, "plain\r"},
+                          Case{"新メニュー\n", text::PageEncoding::Utf8, "新メニュー\r"},
+                          Case{"plain ascii", text::PageEncoding::Cp932, "plain ascii\r"},
+                          Case{kMenuCp932, text::PageEncoding::Cp932, "新メニュー\r"},
+                          Case{kMenuEucJp + "\xE6", text::PageEncoding::Cp932, ""}}) {
         auto load = sorvane::loadListContent(program_.write("content.txt", c.bytes));
         ASSERT_TRUE(load.content);
         EXPECT_EQ(load.content->encoding, c.encoding) << c.bytes;

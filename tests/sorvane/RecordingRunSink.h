@@ -27,7 +27,7 @@ public:
     std::vector<Message> messages;
     std::optional<sorvane::ForeignByte> foreign;
     std::optional<std::string> missingContent;
-    std::optional<store::FileError> unreadableContent;
+    std::optional<files::FileError> unreadableContent;
     std::optional<std::string> scratchFailure;
     std::optional<std::pair<int, int>> range;
     std::vector<int> values;

@@ -8,8 +8,8 @@
 
 #include "sorvane/ReplacementRun.h"
 
-#include "store/HistoryRecorder.h"
-#include "store/RunUndo.h"
+#include "history/HistoryRecorder.h"
+#include "history/RunUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -170,8 +170,8 @@ protected:
 
 TEST_P(PagesReachedTwice, haveBothVisitsAppliedInOrderWithNothingNamedAndAreUndoneToTheirFirstContent) {
     const auto visits = writeTree();
-    auto started = store::HistoryRecorder::start(program_folder_, store::kRunOfList, "list", 20);
-    auto& history = std::get<store::HistoryRecorder>(started);
+    auto started = history::HistoryRecorder::start(program_folder_, history::kRunOfList, "list", 20);
+    auto& history = std::get<history::HistoryRecorder>(started);
     {
         auto held = holdProgramFolder(program_folder_);
         sorvane::ReplacementRun run(store_, program_folder_, held, sink_, &history);
@@ -188,10 +188,10 @@ TEST_P(PagesReachedTwice, haveBothVisitsAppliedInOrderWithNothingNamedAndAreUndo
     EXPECT_EQ(sink_.values.back(), GetParam() + pagesInB);
 
     auto held = holdProgramFolder(program_folder_);
-    auto undone = store::undoRun(program_folder_, held, std::nullopt, 20);
-    ASSERT_TRUE(std::holds_alternative<store::UndoOutcome>(undone));
-    EXPECT_TRUE(std::get<store::UndoOutcome>(undone).changedSince.empty());
-    EXPECT_TRUE(std::get<store::UndoOutcome>(undone).failed.empty());
+    auto undone = history::undoRun(program_folder_, held, std::nullopt, 20);
+    ASSERT_TRUE(std::holds_alternative<history::UndoOutcome>(undone));
+    EXPECT_TRUE(std::get<history::UndoOutcome>(undone).changedSince.empty());
+    EXPECT_TRUE(std::get<history::UndoOutcome>(undone).failed.empty());
     for (const auto& [path, count] : visits)
         EXPECT_EQ(readBytes(path), kOld) << path;
 }

@@ -2,8 +2,8 @@
 
 #include "sorvane/RunHistoryModel.h"
 
-#include "store/HistoryRecorder.h"
-#include "store/PinnedFile.h"
+#include "files/PinnedFile.h"
+#include "history/HistoryRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::vector<std::string> pagesNamed(int count) {
 
 struct OutcomeCase {
     const char* what;
-    store::UndoOutcome outcome;
+    history::UndoOutcome outcome;
     std::string expected;
 };
 
@@ -57,22 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunRows, markARunThatWasInterrupted) {
     testing_support::TempFolder program, tree;
-    store::ProgramFolder programFolder(program.path());
+    files::ProgramFolder programFolder(program.path());
     const std::string page = tree.write("page.html", "old\r\n");
-    for (const char* kind : {store::kRunOfList.data(), store::kRunOfUndo.data()}) {
-        auto started = store::HistoryRecorder::start(programFolder, kind, "1", 20);
-        auto& recorder = std::get<store::HistoryRecorder>(started);
-        store::FolderOpener folders;
-        auto opened = store::openPinned(page, folders);
-        auto& pinned = std::get<store::OpenedPinnedFile>(opened);
+    for (const char* kind : {history::kRunOfList.data(), history::kRunOfUndo.data()}) {
+        auto started = history::HistoryRecorder::start(programFolder, kind, "1", 20);
+        auto& recorder = std::get<history::HistoryRecorder>(started);
+        files::FolderOpener folders;
+        auto opened = files::openPinned(page, folders);
+        auto& pinned = std::get<files::OpenedPinnedFile>(opened);
         auto kept = recorder.keepOld(pinned.pinned, pinned.file.fd());
         recorder.record(pinned.pinned, std::get<std::string>(kept),
-                        std::get<store::ContentFingerprint>(store::fingerprintOfFile(pinned.file.fd())));
+                        std::get<files::ContentFingerprint>(files::fingerprintOfFile(pinned.file.fd())));
         ASSERT_EQ(recorder.writeRecords(), 0);
         recorder.finish();
     }
     // The undo, run 2, as a kill leaves it once the history has been looked at under its lock.
-    std::ofstream(store::RunHistory(programFolder).folderOf(2) + "/" + std::string(store::kRunInterruptedFile));
+    std::ofstream(history::RunHistory(programFolder).folderOf(2) + "/" + std::string(history::kRunInterruptedFile));
 
     RunHistoryModel model(programFolder);
     model.refresh();

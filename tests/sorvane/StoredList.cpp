@@ -14,13 +14,13 @@ void storeList(store::Store& store, const ListToStore& list) {
         catalog.addFolder(list.name, folder, std::string(sorvane::kWithSubFolders));
 }
 
-void storeList(const store::ProgramFolder& programFolder, const ListToStore& list) {
+void storeList(const files::ProgramFolder& programFolder, const ListToStore& list) {
     store::initializeStore(programFolder);
     auto opened = store::Store::open(programFolder);
     storeList(std::get<store::Store>(opened), list);
 }
 
-void storeList(const store::ProgramFolder& programFolder, const std::string& name,
+void storeList(const files::ProgramFolder& programFolder, const std::string& name,
                const std::vector<std::string>& folders, const std::optional<std::string>& contentFile) {
     storeList(programFolder, ListToStore{name, "<!-- start -->", "<!-- end -->", contentFile, folders});
 }

@@ -20,8 +20,8 @@ struct ListToStore {
 void storeList(store::Store& store, const ListToStore& list);
 
 /// Keeps `list` in the store of `programFolder`, which is made where missing.
-void storeList(const store::ProgramFolder& programFolder, const ListToStore& list);
+void storeList(const files::ProgramFolder& programFolder, const ListToStore& list);
 
 /// Keeps a list of the default codes over `folders` in the store of `programFolder`.
-void storeList(const store::ProgramFolder& programFolder, const std::string& name,
+void storeList(const files::ProgramFolder& programFolder, const std::string& name,
                const std::vector<std::string>& folders, const std::optional<std::string>& contentFile);

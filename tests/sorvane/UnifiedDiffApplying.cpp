@@ -1,6 +1,6 @@
 #include "UnifiedDiffApplying.h"
 
-#include "store/Cp932.h"
+#include "text/Cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ std::string bytesOf(const std::string& shown) {
     std::string bytes;
     std::string text;
     auto flush = [&] {
-        auto encoded = store::Cp932::table().encode(text);
+        auto encoded = text::Cp932::table().encode(text);
         EXPECT_FALSE(encoded.unencodable) << shown;
         bytes += encoded.bytes;
         text.clear();
@@ -108,7 +108,7 @@ std::string applyUnifiedDiff(const std::string& original, const std::string& dif
         if (next >= lines.size())
             break;
         if (bytes != lines[next]) {
-            EXPECT_EQ(store::Cp932::table().decode(bytes), store::Cp932::table().decode(lines[next])) << line;
+            EXPECT_EQ(text::Cp932::table().decode(bytes), text::Cp932::table().decode(lines[next])) << line;
         }
         if (line[0] == ' ')
             result += lines[next];

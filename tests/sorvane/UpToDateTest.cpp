@@ -4,7 +4,7 @@
 
 #include "sorvane/CommandLine.h"
 
-#include "store/RunHistory.h"
+#include "history/RunHistory.h"
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ protected:
 
     std::vector<std::uint64_t> runNumbers() const {
         std::vector<std::uint64_t> numbers;
-        for (const auto& run : store::RunHistory(program_folder_).runs())
+        for (const auto& run : history::RunHistory(program_folder_).runs())
             numbers.push_back(run.number);
         return numbers;
     }
@@ -109,7 +109,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
     std::ostringstream out_, err_;
 };
 
@@ -159,7 +159,7 @@ TEST_F(UpToDateTest, aSecondRunRewritesExactlyThePagesWhoseBytesWouldChange) {
     EXPECT_EQ(diffs.find("lf-only.html"), std::string::npos) << diffs;
     EXPECT_EQ(readBytes(tree_.at("site/lf-only.html")), edited);
 
-    const auto runs = store::RunHistory(program_folder_).runs();
+    const auto runs = history::RunHistory(program_folder_).runs();
     ASSERT_EQ(runs.size(), 2u);
     std::set<std::string> recorded;
     for (const auto& page : runs.front().pages)
@@ -198,7 +198,7 @@ TEST_F(UpToDateTest, aBatchWhoseSecondListPutsBackWhatTheFirstChangedRewritesThe
 
     ASSERT_EQ(command({"--run-batch", "both"}), sorvane::kExitDone) << err_.str();
     EXPECT_EQ(readBytes(page), original);
-    auto runs = store::RunHistory(program_folder_).runs();
+    auto runs = history::RunHistory(program_folder_).runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].pages.size(), 2u) << "each list compares with the page as the one before left it";
     ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();

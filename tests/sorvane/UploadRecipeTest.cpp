@@ -134,7 +134,7 @@ protected:
     TempFolder tree_;
     TempFolder work_;
     TempFolder servers_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
 };
 
 TEST_F(UploadRecipeTest, theReadmesRecipeUploadsWhatARunChangedAndNothingElse) {

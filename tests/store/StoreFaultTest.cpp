@@ -21,7 +21,7 @@ namespace {
 
 /// A store with enough rows to span many pages, so that cutting it short loses some.
 std::string makeStore(const TempFolder& folder) {
-    store::ProgramFolder programFolder(folder.path());
+    files::ProgramFolder programFolder(folder.path());
     store::initializeStore(programFolder);
     auto opened = store::Store::open(programFolder);
     auto& store = std::get<store::Store>(opened);
@@ -34,7 +34,7 @@ std::string makeStore(const TempFolder& folder) {
 }
 
 std::optional<store::StoreOpenError> openError(const TempFolder& folder) {
-    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    auto opened = store::Store::open(files::ProgramFolder(folder.path()));
     if (auto* error = std::get_if<store::StoreOpenError>(&opened))
         return *error;
     return std::nullopt;
@@ -128,7 +128,7 @@ public:
         if (child_ == 0) {
             close(ready[0]);
             close(release[1]);
-            auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+            auto opened = store::Store::open(files::ProgramFolder(folder.path()));
             auto& store = std::get<store::Store>(opened);
             store.Execute(begin);
             store.Execute("DELETE FROM データ WHERE ID = 1 ;");
@@ -173,7 +173,7 @@ TEST(StoreFault, aStoreLockedByAnotherProcessIsNamedAsInUse) {
 TEST(StoreFault, aWriteWhileAnotherProcessWritesSaysTheStoreIsInUseAndChangesNothing) {
     TempFolder folder;
     std::string path = makeStore(folder);
-    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    auto opened = store::Store::open(files::ProgramFolder(folder.path()));
     auto& store = std::get<store::Store>(opened);
     {
         OtherProcess other(folder, "BEGIN IMMEDIATE ;");
@@ -224,7 +224,7 @@ private:
 TEST(StoreFault, aRollbackThatRunsOutOfMemoryIsFinishedBeforeAnyFurtherStatement) {
     ScarceSqliteMemory memory;
     TempFolder folder;
-    store::ProgramFolder programFolder(folder.path());
+    files::ProgramFolder programFolder(folder.path());
     store::initializeStore(programFolder);
     {
         auto opened = store::Store::open(programFolder);

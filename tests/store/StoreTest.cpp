@@ -1,6 +1,6 @@
 #include "support/TempFolder.h"
 
-#include "store/ProgramFolderLock.h"
+#include "files/ProgramFolderLock.h"
 #include "store/Store.h"
 #include "store/StoreSettings.h"
 
@@ -35,22 +35,22 @@ std::set<std::string> namesIn(const TempFolder& folder) {
 }
 
 store::Store openStore(const TempFolder& folder) {
-    store::initializeStore(store::ProgramFolder(folder.path()));
-    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    store::initializeStore(files::ProgramFolder(folder.path()));
+    auto opened = store::Store::open(files::ProgramFolder(folder.path()));
     if (auto* error = std::get_if<store::StoreOpenError>(&opened))
         throw std::runtime_error(error->describe());
     return std::move(std::get<store::Store>(opened));
 }
 
 store::StoreProblem openProblem(const TempFolder& folder) {
-    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    auto opened = store::Store::open(files::ProgramFolder(folder.path()));
     EXPECT_TRUE(std::holds_alternative<store::StoreOpenError>(opened));
     return std::get<store::StoreOpenError>(opened).problem;
 }
 
 TEST(StoreInit, createsARandomPasswordAndAnEmptyStoreBothForTheirOwnerOnly) {
     TempFolder folder;
-    auto report = store::initializeStore(store::ProgramFolder(folder.path()));
+    auto report = store::initializeStore(files::ProgramFolder(folder.path()));
     EXPECT_TRUE(report.createdSettings);
     EXPECT_TRUE(report.createdStore);
     std::string settings = readBytes(folder.at("data.ini"));
@@ -58,7 +58,7 @@ TEST(StoreInit, createsARandomPasswordAndAnEmptyStoreBothForTheirOwnerOnly) {
     EXPECT_EQ(modeOf(folder.at("data.ini")), 0600u);
     EXPECT_EQ(modeOf(folder.at("data.mdb")), 0600u);
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"data.ini", "data.mdb"}));
-    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    auto opened = store::Store::open(files::ProgramFolder(folder.path()));
     ASSERT_TRUE(std::holds_alternative<store::Store>(opened));
     auto& store = std::get<store::Store>(opened);
     for (const char* table : {"リスト", "フォルダ", "一括", "組", "データ"})
@@ -67,8 +67,8 @@ TEST(StoreInit, createsARandomPasswordAndAnEmptyStoreBothForTheirOwnerOnly) {
 
 TEST(StoreInit, twoNewStoresGetDifferentPasswords) {
     TempFolder first, second;
-    store::initializeStore(store::ProgramFolder(first.path()));
-    store::initializeStore(store::ProgramFolder(second.path()));
+    store::initializeStore(files::ProgramFolder(first.path()));
+    store::initializeStore(files::ProgramFolder(second.path()));
     EXPECT_NE(readBytes(first.at("data.ini")), readBytes(second.at("data.ini")));
 }
 
@@ -76,18 +76,18 @@ TEST(StoreInit, aPasswordAlreadyInTheSettingsIsKeptAndKeepsOpeningTheStore) {
     TempFolder folder;
     const std::string settings = "[store]\r\npassword = an older key, any text at all\r\n";
     folder.write("data.ini", settings);
-    EXPECT_FALSE(store::initializeStore(store::ProgramFolder(folder.path())).createdSettings);
+    EXPECT_FALSE(store::initializeStore(files::ProgramFolder(folder.path())).createdSettings);
     std::string storeBytes = readBytes(folder.at("data.mdb"));
-    EXPECT_FALSE(store::initializeStore(store::ProgramFolder(folder.path())).createdStore);
+    EXPECT_FALSE(store::initializeStore(files::ProgramFolder(folder.path())).createdStore);
     EXPECT_EQ(readBytes(folder.at("data.ini")), settings);
     EXPECT_EQ(readBytes(folder.at("data.mdb")), storeBytes);
-    EXPECT_TRUE(std::holds_alternative<store::Store>(store::Store::open(store::ProgramFolder(folder.path()))));
+    EXPECT_TRUE(std::holds_alternative<store::Store>(store::Store::open(files::ProgramFolder(folder.path()))));
 }
 
 TEST(StoreInit, aNewStoreIsKeyedWithoutKeyDerivation) {
     TempFolder folder;
-    store::initializeStore(store::ProgramFolder(folder.path()));
-    auto password = store::readStorePassword(store::ProgramFolder(folder.path()));
+    store::initializeStore(files::ProgramFolder(folder.path()));
+    auto password = store::readStorePassword(files::ProgramFolder(folder.path()));
     ASSERT_TRUE(std::holds_alternative<std::string>(password));
     // SQLCipher ignores the derivation's iteration count for a raw key only: with a single
     // iteration, a password that had been stretched would no longer open the store.
@@ -112,11 +112,11 @@ class StoreWithOlderKey : public testing::TestWithParam<OlderKey> {};
 TEST_P(StoreWithOlderKey, keepsItsKeyDerivationAndOpens) {
     TempFolder folder;
     folder.write("data.ini", GetParam().settings);
-    ASSERT_TRUE(store::initializeStore(store::ProgramFolder(folder.path())).createdStore);
-    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    ASSERT_TRUE(store::initializeStore(files::ProgramFolder(folder.path())).createdStore);
+    auto opened = store::Store::open(files::ProgramFolder(folder.path()));
     ASSERT_TRUE(std::holds_alternative<store::Store>(opened)) << std::get<store::StoreOpenError>(opened).describe();
     std::get<store::Store>(opened).Execute("INSERT INTO リスト (名称) VALUES ('kept') ;");
-    EXPECT_FALSE(std::get<store::Store>(store::Store::open(store::ProgramFolder(folder.path())))
+    EXPECT_FALSE(std::get<store::Store>(store::Store::open(files::ProgramFolder(folder.path())))
                      .OpenRecordset("SELECT 名称 FROM リスト ;")
                      .Eof());
 }
@@ -132,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StoreInit, aFolderHeldByAnotherOperationIsLeftAsItWas) {
     TempFolder folder;
     folder.write("data.mdb.new-123", "left by a killed creation");
-    store::ProgramFolder programFolder(folder.path());
-    auto held = store::ProgramFolderLock::acquire(programFolder);
-    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(held));
+    files::ProgramFolder programFolder(folder.path());
+    auto held = files::ProgramFolderLock::acquire(programFolder);
+    ASSERT_TRUE(std::holds_alternative<files::ProgramFolderLock>(held));
     try {
         store::initializeStore(programFolder);
         ADD_FAILURE() << "created the store in a folder that another operation holds";
@@ -147,11 +147,11 @@ TEST(StoreInit, aFolderHeldByAnotherOperationIsLeftAsItWas) {
 
 TEST(StoreInit, aStoreInPlaceNeedsNothingWhileAnotherOperationHoldsTheFolder) {
     TempFolder folder;
-    store::ProgramFolder programFolder(folder.path());
+    files::ProgramFolder programFolder(folder.path());
     store::initializeStore(programFolder);
     std::string before = readBytes(folder.at("data.mdb"));
-    auto held = store::ProgramFolderLock::acquire(programFolder);
-    ASSERT_TRUE(std::holds_alternative<store::ProgramFolderLock>(held));
+    auto held = files::ProgramFolderLock::acquire(programFolder);
+    ASSERT_TRUE(std::holds_alternative<files::ProgramFolderLock>(held));
     auto report = store::initializeStore(programFolder);
     EXPECT_FALSE(report.createdStore);
     EXPECT_FALSE(report.createdSettings);
@@ -176,13 +176,13 @@ TEST_P(InterruptedInit, theNextInitRemovesTheLeftoversAndFinishesTheStore) {
     GetParam().leave(folder);
     std::string settings = testing_support::exists(folder.at("data.ini")) ? readBytes(folder.at("data.ini")) : "";
 
-    store::initializeStore(store::ProgramFolder(folder.path()));
+    store::initializeStore(files::ProgramFolder(folder.path()));
 
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"data.ini", "data.mdb"}));
     if (GetParam().settingsKept) {
         EXPECT_EQ(readBytes(folder.at("data.ini")), settings);
     }
-    auto opened = store::Store::open(store::ProgramFolder(folder.path()));
+    auto opened = store::Store::open(files::ProgramFolder(folder.path()));
     ASSERT_TRUE(std::holds_alternative<store::Store>(opened)) << std::get<store::StoreOpenError>(opened).describe();
     EXPECT_TRUE(std::get<store::Store>(opened).OpenRecordset("SELECT 名称 FROM リスト ;").Eof());
 }
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true},
                     Interruption{"killedAfterLinkingTheStoreIntoPlace",
                                  [](const TempFolder& folder) {
-                                     store::initializeStore(store::ProgramFolder(folder.path()));
+                                     store::initializeStore(files::ProgramFolder(folder.path()));
                                      ASSERT_EQ(
                                          link(folder.at("data.mdb").c_str(), folder.at("data.mdb.new-99").c_str()), 0);
                                  },
@@ -231,7 +231,7 @@ class StoreSettingsReading : public testing::TestWithParam<SettingsText> {};
 TEST_P(StoreSettingsReading, findsThePasswordOfSectionStore) {
     TempFolder folder;
     folder.write("data.ini", GetParam().text);
-    auto password = store::readStorePassword(store::ProgramFolder(folder.path()));
+    auto password = store::readStorePassword(files::ProgramFolder(folder.path()));
     if (GetParam().password != nullptr) {
         ASSERT_TRUE(std::holds_alternative<std::string>(password))
             << std::get<store::StoreOpenError>(password).describe();
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StoreInit, neverTouchesAnExistingStore) {
     TempFolder folder;
     std::string notAStore = folder.write("data.mdb", "something the user keeps");
-    auto report = store::initializeStore(store::ProgramFolder(folder.path()));
+    auto report = store::initializeStore(files::ProgramFolder(folder.path()));
     EXPECT_FALSE(report.createdStore);
     EXPECT_EQ(readBytes(notAStore), "something the user keeps");
 }
@@ -268,14 +268,14 @@ TEST(StoreOpen, reportsAMissingStoreOrSettingWithoutCreatingAnything) {
     TempFolder folder;
     EXPECT_EQ(openProblem(folder), store::StoreProblem::Missing);
     EXPECT_FALSE(testing_support::exists(folder.at("data.mdb")));
-    store::initializeStore(store::ProgramFolder(folder.path()));
+    store::initializeStore(files::ProgramFolder(folder.path()));
     std::remove(folder.at("data.ini").c_str());
     EXPECT_EQ(openProblem(folder), store::StoreProblem::SettingsMissing);
 }
 
 TEST(StoreOpen, aWrongPasswordOrAForeignFileChangesNothing) {
     TempFolder folder;
-    store::initializeStore(store::ProgramFolder(folder.path()));
+    store::initializeStore(files::ProgramFolder(folder.path()));
     std::string storeBytes = readBytes(folder.at("data.mdb"));
     folder.write("data.ini", "[store]\npassword=wrong\n");
     EXPECT_EQ(openProblem(folder), store::StoreProblem::NotAStore);

@@ -67,7 +67,7 @@ std::optional<QString> ScriptedDialogs::chooseSaveFile(QWidget*, const QString& 
     return file;
 }
 
-std::optional<std::vector<store::PrefixMapping>>
+std::optional<std::vector<accessdb::PrefixMapping>>
 ScriptedDialogs::choosePrefixFolders(QWidget*, const std::vector<std::string>& roots) {
     prefixRootsAsked.push_back(roots);
     if (prefixFolders.empty()) {

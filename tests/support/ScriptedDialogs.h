@@ -25,7 +25,7 @@ public:
     std::optional<QString> chooseFolder(QWidget* parent) override;
     std::optional<QString> chooseFile(QWidget* parent, const QString& lastFile) override;
     std::optional<QString> chooseSaveFile(QWidget* parent, const QString& suggested) override;
-    std::optional<std::vector<store::PrefixMapping>>
+    std::optional<std::vector<accessdb::PrefixMapping>>
     choosePrefixFolders(QWidget* parent, const std::vector<std::string>& roots) override;
 
     /// What the test prepared and nobody asked for, in words; empty when every answer was used.
@@ -40,7 +40,7 @@ public:
     std::vector<QString> fileStartPoints;
     std::deque<std::optional<QString>> saveFiles;
     std::vector<QString> saveSuggestions; ///< the name each save picker offered
-    std::deque<std::optional<std::vector<store::PrefixMapping>>> prefixFolders;
+    std::deque<std::optional<std::vector<accessdb::PrefixMapping>>> prefixFolders;
     std::vector<std::vector<std::string>> prefixRootsAsked; ///< the roots that each prefix dialog showed
 };
 

@@ -19,7 +19,7 @@ struct WindowTestWorld {
 
     TempFolder program;
     TempFolder tree;
-    store::ProgramFolder programFolder;
+    files::ProgramFolder programFolder;
     std::optional<store::Store> store;
     ScriptedDialogs dialogs;
 };

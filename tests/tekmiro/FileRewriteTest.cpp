@@ -4,7 +4,7 @@
 
 #include "tekmiro/FileRewrite.h"
 
-#include "store/TextComparison.h"
+#include "text/TextComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ const std::string kTenLines = lines(1, 10);
 
 class FileRewriteTest : public testing::Test {
 protected:
-    FileRewriteTest() : rewrite_(tekmiro::ScratchFiles::in(store::ProgramFolder(program_.path()))) {}
+    FileRewriteTest() : rewrite_(tekmiro::ScratchFiles::in(files::ProgramFolder(program_.path()))) {}
 
     std::optional<RewriteRefusal> rewrite(const RewriteSettings& settings, const std::string& path) {
         return rewrite_.rewrite(settings, path);
@@ -328,9 +328,9 @@ TEST_F(FileRewriteTest, aPreviewReadsThePageInItsEncodingWithoutItsMark) {
     auto preview = rewrite_.preview(japanese(), page);
     ASSERT_TRUE(std::holds_alternative<tekmiro::RewritePreview>(preview));
     const auto& shown = std::get<tekmiro::RewritePreview>(preview);
-    ASSERT_EQ(shown.codec->encoding(), store::PageEncoding::Utf8);
-    const store::TextComparison compared =
-        store::compareTexts(shown.beforeText(), shown.afterText(), shown.lineEnd, *shown.codec);
+    ASSERT_EQ(shown.codec->encoding(), text::PageEncoding::Utf8);
+    const text::TextComparison compared =
+        text::compareTexts(shown.beforeText(), shown.afterText(), shown.lineEnd, *shown.codec);
     EXPECT_EQ(compared.before, (std::vector<std::string>{"<p>あ</p>"}));
     EXPECT_EQ(compared.after, (std::vector<std::string>{"<TITLE>〜日本</TITLE>", "<p>あ</p>", "見出し"}));
 }
@@ -468,7 +468,7 @@ TEST_F(FileRewriteTest, aScratchFileThatCannotBeWrittenIsNamedAndTheFileKept) {
         SCOPED_TRACE(name);
         TempFolder program;
         program.folder(name);
-        tekmiro::FileRewrite rewrite(tekmiro::ScratchFiles::in(store::ProgramFolder(program.path())));
+        tekmiro::FileRewrite rewrite(tekmiro::ScratchFiles::in(files::ProgramFolder(program.path())));
         auto refusal = rewrite.rewrite(RewriteSettings::initial(), page);
         ASSERT_TRUE(refusal);
         EXPECT_EQ(refusal->kind, RewriteRefusal::Kind::ScratchNotWritable);
@@ -511,7 +511,7 @@ TEST(FileRewriteOnAFullDisk, isNamedWithItsCauseAndLeavesThePageWhole) {
         GTEST_SKIP() << "this machine does not allow mounting a small file system";
     std::string page = pages->folder().write("page.html", kTenLines);
     pages->folder().write("filler.bin", std::string(pages->freeBytes(), 'x'));
-    tekmiro::FileRewrite rewrite(tekmiro::ScratchFiles::in(store::ProgramFolder(program->folder().path())));
+    tekmiro::FileRewrite rewrite(tekmiro::ScratchFiles::in(files::ProgramFolder(program->folder().path())));
     auto refusal = rewrite.rewrite(RewriteSettings::initial(), page);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->message(), "ファイルを更新できません：" + page + "（ディスクの空きが足りません）");

@@ -54,7 +54,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder program_folder_;
+    files::ProgramFolder program_folder_;
     store::Store store_;
     RecordingMessageSink sink_;
     tekmiro::FileStepper stepper_;
@@ -378,7 +378,7 @@ TEST(RootFolderCaption, appendsOneSlashWhateverThePathEndsWith) {
 TEST(FileStepperInItsOwnTree, passesOverItsOwnScratchFiles) {
     // The program folder lies in the tree it steps through, as when a site keeps its tools.
     TempFolder tree;
-    store::ProgramFolder programFolder(tree.folder("tools"));
+    files::ProgramFolder programFolder(tree.folder("tools"));
     store::initializeStore(programFolder);
     auto opened = store::Store::open(programFolder);
     auto& store = std::get<store::Store>(opened);

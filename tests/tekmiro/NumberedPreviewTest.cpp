@@ -60,9 +60,9 @@ TEST(NumberedPreviewOfManyLines, numbersInDecimalWithoutPadding) {
 TEST(NumberedPreviewOfAMissingFile, givesTheErrorNamingTheFile) {
     TempFolder folder;
     auto preview = tekmiro::numberedPreview(folder.at("gone.html"));
-    ASSERT_TRUE(std::holds_alternative<store::FileError>(preview));
-    EXPECT_EQ(std::get<store::FileError>(preview).path, folder.at("gone.html"));
-    EXPECT_EQ(std::get<store::FileError>(preview).error, ENOENT);
+    ASSERT_TRUE(std::holds_alternative<files::FileError>(preview));
+    EXPECT_EQ(std::get<files::FileError>(preview).path, folder.at("gone.html"));
+    EXPECT_EQ(std::get<files::FileError>(preview).error, ENOENT);
 }
 
 TEST(NumberedPreviewOfALink, givesTheErrorAndNothingOfTheFileItPointsTo) {
@@ -70,9 +70,9 @@ TEST(NumberedPreviewOfALink, givesTheErrorAndNothingOfTheFileItPointsTo) {
     const std::string target = folder.write("elsewhere.html", "secret\r\n");
     ASSERT_EQ(symlink(target.c_str(), folder.at("link.html").c_str()), 0);
     auto preview = tekmiro::numberedPreview(folder.at("link.html"));
-    ASSERT_TRUE(std::holds_alternative<store::FileError>(preview));
-    EXPECT_EQ(std::get<store::FileError>(preview).path, folder.at("link.html"));
-    EXPECT_EQ(std::get<store::FileError>(preview).error, ELOOP);
+    ASSERT_TRUE(std::holds_alternative<files::FileError>(preview));
+    EXPECT_EQ(std::get<files::FileError>(preview).path, folder.at("link.html"));
+    EXPECT_EQ(std::get<files::FileError>(preview).error, ELOOP);
 }
 
 } // namespace

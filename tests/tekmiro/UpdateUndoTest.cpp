@@ -5,8 +5,8 @@
 
 #include "tekmiro/FileStepper.h"
 
-#include "store/HistorySetting.h"
-#include "store/RunHistory.h"
+#include "history/HistorySetting.h"
+#include "history/RunHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
 
     TempFolder program_;
     TempFolder tree_;
-    store::ProgramFolder programFolder_;
+    files::ProgramFolder programFolder_;
     store::Store store_;
     RecordingMessageSink sink_;
     tekmiro::FileStepper stepper_;
@@ -62,19 +62,19 @@ TEST_F(UpdateUndoTest, theHistorySettingIsTheOneTheStoreHoldsAtEachUpdate) {
     undo();
     // Set after the pages were collected: the next update, with nothing left to take back, keeps
     // the history to it.
-    store::setRunsToKeep(store_, 1);
+    history::setRunsToKeep(store_, 1);
     stepper_.update(RewriteSettings::initial());
-    EXPECT_EQ(store::RunHistory(programFolder_).runs().size(), 1u);
+    EXPECT_EQ(history::RunHistory(programFolder_).runs().size(), 1u);
     undo();
     // And the room it may take on disk: less than one run's leaves that run alone.
-    store::setRunsToKeep(store_, 20);
-    store::setSizeToKeep(store_, 1);
+    history::setRunsToKeep(store_, 20);
+    history::setSizeToKeep(store_, 1);
     stepper_.update(RewriteSettings::initial());
-    EXPECT_EQ(store::RunHistory(programFolder_).runs().size(), 1u);
+    EXPECT_EQ(history::RunHistory(programFolder_).runs().size(), 1u);
 }
 
 TEST_F(UpdateUndoTest, everyUpdateOfTheSessionCanBeTakenBackHoweverFewRunsTheHistoryKeeps) {
-    store::setRunsToKeep(store_, 3);
+    history::setRunsToKeep(store_, 3);
     const auto pages = writePages(12);
     stepper_.execute(tree_.path() + "/");
     for (std::size_t n = 0; n < pages.size(); ++n) {
@@ -97,7 +97,7 @@ TEST_F(UpdateUndoTest, everyUpdateOfTheSessionCanBeTakenBackHoweverFewRunsTheHis
 
     // Once nothing is left to take back, the next run brings the history down to the setting.
     stepper_.update(RewriteSettings::initial());
-    EXPECT_EQ(store::RunHistory(programFolder_).runs().size(), 3u);
+    EXPECT_EQ(history::RunHistory(programFolder_).runs().size(), 3u);
 }
 
 TEST_F(UpdateUndoTest, anUpdateWhoseRunWasRemovedFromTheHistoryIsNamedAndLeft) {
@@ -106,7 +106,7 @@ TEST_F(UpdateUndoTest, anUpdateWhoseRunWasRemovedFromTheHistoryIsNamedAndLeft) {
     stepper_.update(RewriteSettings::initial());
     const std::string updated = readBytes(pages.begin()->first);
     sink_.take();
-    std::filesystem::remove_all(store::RunHistory(programFolder_).path());
+    std::filesystem::remove_all(history::RunHistory(programFolder_).path());
 
     undo();
     EXPECT_EQ(sink_.take(), Messages{"履歴に No.1 はもうありません。何も変更していません。"});
@@ -135,7 +135,7 @@ TEST_F(UpdateUndoTest, anUpdateThatWouldChangeNoByteWritesNothingAndSaysSo) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
-    EXPECT_TRUE(store::RunHistory(programFolder_).runs().empty()) << "nothing to take back";
+    EXPECT_TRUE(history::RunHistory(programFolder_).runs().empty()) << "nothing to take back";
     EXPECT_FALSE(stepper_.canUndo());
     EXPECT_EQ(stepper_.currentFile(), page) << "the page stays shown, as after any update that wrote nothing";
     EXPECT_EQ(readBytes(program_.at("sum.html")), pages.begin()->second) << "the scratch file keeps its rule";

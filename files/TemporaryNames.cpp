@@ -1,0 +1,52 @@
+#include "TemporaryNames.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace files {
+
+namespace {
+
+constexpr std::string_view kPrefix = ".~";
+constexpr std::size_t kTagLength = 8;
+constexpr std::size_t kSerialLength = 12;
+
+std::string hex(std::uint64_t value, std::size_t digits) {
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value >>= 4)
+        text[i] = "0123456789abcdef"[value & 0xF];
+    return text;
+}
+
+} // namespace
+
+TemporaryNames::TemporaryNames(const ProgramFolder& owner) {
+    // FNV-1a of the folder's path: stable for one program folder, distinct between installs.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : owner.path())
+        hash = (hash ^ c) * 16777619u;
+    ownerTag_ = hex(hash, kTagLength);
+}
+
+std::string TemporaryNames::next() {
+    // The process number keeps two programs of one folder apart should they ever overlap.
+    std::uint64_t serial = (static_cast<std::uint64_t>(getpid()) << 24) ^ counter_++;
+    return std::string(kPrefix) + ownerTag_ + hex(serial, kSerialLength);
+}
+
+bool TemporaryNames::isTemporary(std::string_view name) {
+    if (name.size() != kPrefix.size() + kTagLength + kSerialLength || !name.starts_with(kPrefix))
+        return false;
+    for (char c : name.substr(kPrefix.size())) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+bool TemporaryNames::isOwn(std::string_view name) const {
+    return isTemporary(name) && name.substr(kPrefix.size(), kTagLength) == ownerTag_;
+}
+
+} // namespace files

@@ -1,0 +1,379 @@
+#include "RunHistory.h"
+
+#include "files/FileHandle.h"
+#include "files/PinnedFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace history {
+
+namespace {
+
+std::optional<std::uint64_t> numberOf(std::string_view name) {
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (error != std::errc() || end != name.data() + name.size() || name.empty() || name.front() == '0')
+        return std::nullopt;
+    return number;
+}
+
+std::optional<std::string> wholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A record of a run's pages file, with where it begins in the file.
+struct Record {
+    std::size_t offset;
+    HistoryPage page;
+};
+
+/// The records of a run's pages file (see historyRecord). A record cut short by a kill is the last
+/// one and is left out.
+std::vector<Record> recordsIn(std::string_view whole) {
+    std::vector<Record> records;
+    std::string_view text = whole;
+    while (!text.empty()) {
+        const std::size_t offset = whole.size() - text.size();
+        auto field = [&text]() -> std::optional<std::string_view> {
+            auto space = text.find(' ');
+            if (space == std::string_view::npos)
+                return std::nullopt;
+            auto word = text.substr(0, space);
+            text.remove_prefix(space + 1);
+            return word;
+        };
+        auto kept = field(), hash = field(), size = field(), length = field();
+        if (!kept || !hash || !size || !length)
+            break;
+        auto fingerprint = files::ContentFingerprint::parse(std::string(*hash) + " " + std::string(*size));
+        std::size_t pathLength = 0;
+        auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), pathLength);
+        if (!fingerprint || error != std::errc() || text.size() < pathLength + 1)
+            break;
+        HistoryPage page{std::string(text.substr(0, pathLength)), std::string(*kept), *fingerprint};
+        const char after = text[pathLength];
+        text.remove_prefix(pathLength + 1);
+        if (after == ' ') {
+            auto folderLength = field();
+            std::size_t length = 0;
+            if (!folderLength ||
+                std::from_chars(folderLength->data(), folderLength->data() + folderLength->size(), length).ec !=
+                    std::errc() ||
+                text.size() < length + 1 || text[length] != '\n')
+                break;
+            page.folder = std::string(text.substr(0, length));
+            text.remove_prefix(length + 1);
+        } else if (after != '\n') {
+            break;
+        }
+        records.push_back({offset, std::move(page)});
+    }
+    return records;
+}
+
+/// Where the records begin that a run still going on, or killed, may not have got to: the
+/// offset its unfinished mark holds. Nothing for a run that ended.
+std::optional<std::size_t> unfinishedFrom(const std::string& folder) {
+    auto mark = wholeFile(folder + "/" + std::string(kRunUnfinishedFile));
+    if (!mark)
+        return std::nullopt;
+    std::size_t offset = 0;
+    const char* begin = mark->data();
+    while (begin != mark->data() + mark->size() && *begin == ' ')
+        ++begin;
+    std::from_chars(begin, mark->data() + mark->size(), offset); // an empty mark: every record is looked at
+    return offset;
+}
+
+/// Whether the run whose folder is `folder` got to the page of `record`. Its records are written
+/// before their pages are replaced, so a kill can leave records of pages still as they were:
+/// those hold what the run kept of them. A page changed since either way counts as got to, for
+/// its undo to name it.
+bool gotTo(const std::string& folder, const HistoryPage& record, files::FolderOpener& folders) {
+    auto opened = openRecordedPage(record, folders);
+    if (!std::holds_alternative<files::OpenedPinnedFile>(opened))
+        return true;
+    auto current = files::fingerprintOfFile(std::get<files::OpenedPinnedFile>(opened).file.fd());
+    if (!std::holds_alternative<files::ContentFingerprint>(current))
+        return true;
+    if (std::get<files::ContentFingerprint>(current) == record.newContent)
+        return true;
+    struct stat status {};
+    auto kept = files::openRegularFile(folder + "/" + record.kept, status);
+    if (!std::holds_alternative<files::FileHandle>(kept))
+        return true;
+    auto old = files::fingerprintOfFile(std::get<files::FileHandle>(kept).fd());
+    return !(std::holds_alternative<files::ContentFingerprint>(old) &&
+             std::get<files::ContentFingerprint>(old) == std::get<files::ContentFingerprint>(current));
+}
+
+/// The records of the run in `folder`, without those of an unfinished run that it did not get to.
+std::vector<HistoryPage> recordsGotTo(const std::string& folder, std::optional<std::size_t> unfinishedFrom) {
+    std::vector<HistoryPage> pages;
+    auto text = wholeFile(folder + "/" + std::string(kRunPagesFile));
+    if (!text)
+        return pages;
+    files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
+    for (Record& record : recordsIn(*text)) {
+        if (!unfinishedFrom || record.offset < *unfinishedFrom || gotTo(folder, record.page, folders))
+            pages.push_back(std::move(record.page));
+    }
+    return pages;
+}
+
+} // namespace
+
+std::string historyRecord(const HistoryPage& page) {
+    std::string record =
+        page.kept + " " + page.newContent.text() + " " + std::to_string(page.path.size()) + " " + page.path;
+    if (!page.folder.empty())
+        record += " " + std::to_string(page.folder.size()) + " " + page.folder;
+    return record + "\n";
+}
+
+std::variant<files::OpenedPinnedFile, files::FileError> openRecordedPage(const HistoryPage& record,
+                                                                         files::FolderOpener& folders) {
+    if (record.folder.empty())
+        return files::openPinned(record.path, folders);
+    const auto slash = record.path.rfind('/');
+    const std::string name = slash == std::string::npos ? record.path : record.path.substr(slash + 1);
+    return files::openPinnedIn(record.folder, name, record.path, folders);
+}
+
+RunHistory::RunHistory(const files::ProgramFolder& programFolder) : path_(programFolder.file("history")) {}
+
+std::string RunHistory::folderOf(std::uint64_t number) const {
+    return path_ + "/" + std::to_string(number);
+}
+
+std::vector<std::uint64_t> RunHistory::numbers() const {
+    std::vector<std::uint64_t> found;
+    DIR* folder = opendir(path_.c_str());
+    if (!folder)
+        return found;
+    while (dirent* entry = readdir(folder)) {
+        if (auto number = numberOf(entry->d_name))
+            found.push_back(*number);
+    }
+    closedir(folder);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::optional<std::uint64_t> RunHistory::newest() const {
+    auto found = numbers();
+    if (found.empty())
+        return std::nullopt;
+    return found.back();
+}
+
+std::optional<HistoryRun> RunHistory::run(std::uint64_t number) const {
+    const std::string folder = folderOf(number);
+    auto header = wholeFile(folder + "/" + std::string(kRunHeaderFile));
+    if (!header)
+        return std::nullopt;
+    // "<time>\n<kind>\n<name>": the name is the rest, whatever bytes it holds.
+    HistoryRun run;
+    run.number = number;
+    auto first = header->find('\n');
+    auto second = first == std::string::npos ? std::string::npos : header->find('\n', first + 1);
+    if (second == std::string::npos)
+        return std::nullopt;
+    run.time = std::atoll(header->substr(0, first).c_str());
+    run.kind = header->substr(first + 1, second - first - 1);
+    run.name = header->substr(second + 1);
+    const auto unfinished = unfinishedFrom(folder);
+    struct stat mark {};
+    run.interrupted = unfinished || lstat((folder + "/" + std::string(kRunInterruptedFile)).c_str(), &mark) == 0;
+    run.pages = recordsGotTo(folder, unfinished);
+    return run;
+}
+
+std::vector<HistoryRun> RunHistory::runs() const {
+    std::vector<HistoryRun> found;
+    auto all = numbers();
+    for (auto number = all.rbegin(); number != all.rend(); ++number) {
+        if (auto one = run(*number))
+            found.push_back(std::move(*one));
+    }
+    return found;
+}
+
+void RunHistory::removeEmptyRuns() const {
+    for (std::uint64_t number : numbers()) {
+        auto found = run(number);
+        if (!found || found->pages.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folderOf(number), ignored);
+        }
+    }
+}
+
+void RunHistory::settleInterrupted() const {
+    for (std::uint64_t number : numbers()) {
+        const std::string folder = folderOf(number);
+        const auto unfinished = unfinishedFrom(folder);
+        if (!unfinished)
+            continue;
+        const std::vector<HistoryPage> pages = recordsGotTo(folder, unfinished);
+        const std::string pagesFile = folder + "/" + std::string(kRunPagesFile);
+        auto before = wholeFile(pagesFile);
+        std::string after;
+        for (const HistoryPage& page : pages)
+            after += historyRecord(page);
+        if (before && *before != after) {
+            // Replaced whole, so that a kill now leaves the records as they were or as settled.
+            const std::string settling = pagesFile + ".settled";
+            files::FileHandle file(::open(settling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            if (!file.isOpen() || files::writeAll(file.fd(), after) != 0 || fsync(file.fd()) != 0 ||
+                file.close() != 0 || rename(settling.c_str(), pagesFile.c_str()) != 0) {
+                unlink(settling.c_str());
+                continue; // left unsettled: its records are still looked at when read
+            }
+        }
+        // What the run kept for pages it did not get to goes with their records.
+        std::set<std::string> named = {std::string(kRunHeaderFile), std::string(kRunPagesFile),
+                                       std::string(kRunUnfinishedFile), std::string(kRunInterruptedFile)};
+        for (const HistoryPage& page : pages)
+            named.insert(page.kept);
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+            if (!named.contains(entry.path().filename().string()))
+                std::filesystem::remove(entry.path(), ignored);
+        }
+        files::FileHandle mark(
+            ::open((folder + "/" + std::string(kRunInterruptedFile)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        if (mark.isOpen())
+            unlink((folder + "/" + std::string(kRunUnfinishedFile)).c_str());
+    }
+}
+
+std::uint64_t RunHistory::highestRemembered() const {
+    auto text = wholeFile(path_ + "/" + std::string(kHighestRunFile));
+    std::uint64_t highest = 0;
+    if (text)
+        std::from_chars(text->data(), text->data() + text->size(), highest);
+    return highest;
+}
+
+bool RunHistory::remember(std::uint64_t highest) const {
+    if (highest <= highestRemembered())
+        return true;
+    // Replaced whole and on disk before any run goes, so that no crash can lose it.
+    const std::string file = path_ + "/" + std::string(kHighestRunFile);
+    const std::string writing = file + ".new";
+    files::FileHandle out(::open(writing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.isOpen() && files::writeAll(out.fd(), std::to_string(highest)) == 0 && fsync(out.fd()) == 0 &&
+        out.close() == 0 && rename(writing.c_str(), file.c_str()) == 0)
+        return true;
+    unlink(writing.c_str());
+    return false;
+}
+
+std::uint64_t RunHistory::nextNumber() const {
+    return std::max(newest().value_or(0), highestRemembered()) + 1;
+}
+
+void RunHistory::prune(std::size_t keep) const {
+    auto all = numbers();
+    if (all.size() <= keep || !remember(all.back()))
+        return;
+    for (std::size_t i = 0; i < all.size() - keep; ++i) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folderOf(all[i]), ignored);
+    }
+}
+
+std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number) const {
+    std::set<std::pair<dev_t, ino_t>> counted;
+    return sizeOnDisk(number, counted);
+}
+
+std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const {
+    const std::string folder = folderOf(number);
+    files::FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folderFd.isOpen())
+        return 0;
+    struct stat status {};
+    if (fstat(folderFd.fd(), &status) != 0)
+        return 0;
+    // As du counts: allocated blocks, each file once however many names it has.
+    std::uint64_t bytes = static_cast<std::uint64_t>(status.st_blocks) * 512;
+    const int listingFd = ::dup(folderFd.fd());
+    DIR* listing = listingFd < 0 ? nullptr : fdopendir(listingFd);
+    if (!listing) {
+        if (listingFd >= 0)
+            ::close(listingFd);
+        return bytes;
+    }
+    while (dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat file {};
+        if (fstatat(folderFd.fd(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+            counted.insert({file.st_dev, file.st_ino}).second)
+            bytes += static_cast<std::uint64_t>(file.st_blocks) * 512;
+    }
+    closedir(listing);
+    return bytes;
+}
+
+std::uint64_t RunHistory::sizeOnDisk() const {
+    std::set<std::pair<dev_t, ino_t>> counted;
+    std::uint64_t bytes = 0;
+    for (std::uint64_t number : numbers())
+        bytes += sizeOnDisk(number, counted);
+    return bytes;
+}
+
+void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> spared) const {
+    if (bytes == UINT64_MAX)
+        return; // no limit: nothing to measure
+    const auto all = numbers();
+    // A file that an older run shares with a newer one frees nothing when the older goes: it
+    // counts for the newer, which is kept longer.
+    std::set<std::pair<dev_t, ino_t>> counted;
+    std::vector<std::uint64_t> sizes(all.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = all.size(); i-- > 0;) {
+        sizes[i] = sizeOnDisk(all[i], counted);
+        total += sizes[i];
+    }
+    if (total <= bytes || !remember(all.back()))
+        return;
+    for (std::size_t i = 0; i < all.size() && total > bytes; ++i) {
+        if (spared && all[i] == *spared)
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(folderOf(all[i]), ignored);
+        total -= sizes[i];
+    }
+}
+
+std::uint64_t RunHistory::defaultSizeKept() const {
+    // The history folder may not be made yet: its program folder lies on the same file system.
+    struct statvfs fileSystem {};
+    const std::string programFolder = path_.substr(0, path_.rfind('/'));
+    if (statvfs(path_.c_str(), &fileSystem) != 0 && statvfs(programFolder.c_str(), &fileSystem) != 0)
+        return kDefaultSizeKept;
+    const std::uint64_t tenth = static_cast<std::uint64_t>(fileSystem.f_blocks) * fileSystem.f_frsize / 10;
+    return std::min(kDefaultSizeKept, tenth);
+}
+
+} // namespace history

@@ -1,0 +1,246 @@
+#include "RunUndo.h"
+
+#include "HistoryRecorder.h"
+#include "files/DurableReplacements.h"
+#include "files/FileReplacement.h"
+#include "files/InPlaceUpdate.h"
+#include "files/PinnedFile.h"
+#include "files/TemporaryNames.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <set>
+
+namespace history {
+
+namespace {
+
+/// Takes back the pages of one run, newest record first.
+class Undo {
+public:
+    Undo(const files::ProgramFolder& programFolder, const HistoryRun& run, HistoryRecorder& recorder,
+         UndoOutcome& outcome)
+        : run_(run), folder_(RunHistory(programFolder).folderOf(run.number)), names_(programFolder),
+          recorder_(recorder), outcome_(outcome) {
+        replacements_.recordInto(recorder_);
+    }
+
+    void restoreAll() {
+        for (auto page = run_.pages.rbegin(); page != run_.pages.rend(); ++page) {
+            // A page replaced twice in the run (two lists of a batch) is put back one step at a
+            // time: the later step must be in place before the earlier one is looked at.
+            if (inGroup_.contains(page->path))
+                finishGroup();
+            restore(*page);
+        }
+        finishGroup();
+    }
+
+private:
+    struct Pending {
+        std::string path;
+    };
+
+    void restore(const HistoryPage& page) {
+        auto opened = openRecordedPage(page, folders_);
+        if (auto* error = std::get_if<files::FileError>(&opened)) {
+            if (error->error == ENOENT)
+                outcome_.changedSince.push_back(page.path);
+            else
+                outcome_.failed.push_back(*error);
+            return;
+        }
+        auto& [pinned, file] = std::get<files::OpenedPinnedFile>(opened);
+        auto current = files::fingerprintOfFile(file.fd());
+        if (auto* error = std::get_if<int>(&current)) {
+            outcome_.failed.push_back({page.path, *error});
+            return;
+        }
+        struct stat keptStatus {};
+        auto kept = files::openRegularFile(folder_ + "/" + page.kept, keptStatus);
+        if (auto* error = std::get_if<files::FileError>(&kept)) {
+            outcome_.failed.push_back(*error);
+            return;
+        }
+        const int keptFd = std::get<files::FileHandle>(kept).fd();
+        if (std::get<files::ContentFingerprint>(current) != page.newContent) {
+            auto old = files::fingerprintOfFile(keptFd);
+            // A page the run never got to (a kill before its rename) is as it was: nothing to do.
+            if (!std::holds_alternative<files::ContentFingerprint>(old) ||
+                std::get<files::ContentFingerprint>(old) != std::get<files::ContentFingerprint>(current))
+                outcome_.changedSince.push_back(page.path);
+            return;
+        }
+        // A page whose folder takes no new file was written over in place, and is put back so.
+        const bool inPlace = files::writableOnlyInPlace(pinned);
+        auto keptNow = recorder_.keepOld(
+            pinned, file.fd(), inPlace ? HistoryRecorder::Keeping::Copy : HistoryRecorder::Keeping::LinkWherePossible);
+        if (auto* error = std::get_if<files::FileError>(&keptNow)) {
+            outcome_.failed.push_back({page.path, error->error});
+            return;
+        }
+        if (inPlace) {
+            // The records of the pages waiting in the group must not go out with this page's.
+            finishGroup();
+            restoreInPlace(page, pinned, keptFd, std::get<std::string>(keptNow));
+            return;
+        }
+        auto begun = files::FileReplacement::begin(pinned, keptFd, keptStatus, names_);
+        if (auto* error = std::get_if<files::FileError>(&begun)) {
+            recorder_.discard(std::get<std::string>(keptNow));
+            outcome_.failed.push_back(*error);
+            return;
+        }
+        auto& replacement = std::get<files::FileReplacement>(begun);
+        if (int error = replacement.writer().writeContentOf(keptFd)) {
+            recorder_.discard(std::get<std::string>(keptNow));
+            outcome_.failed.push_back({folder_ + "/" + page.kept, error});
+            return;
+        }
+        recorder_.record(pinned, std::get<std::string>(keptNow), replacement.writer().fingerprint());
+        inGroup_.insert(page.path);
+        tags_.push_back(page.path);
+        takeFailures(replacements_.add(tags_.size() - 1, std::move(replacement)));
+    }
+
+    void restoreInPlace(const HistoryPage& page, const files::PinnedFile& pinned, int keptFd,
+                        const std::string& keptNow) {
+        auto old = files::fingerprintOfFile(keptFd);
+        if (auto* error = std::get_if<int>(&old)) {
+            recorder_.discard(keptNow);
+            outcome_.failed.push_back({folder_ + "/" + page.kept, *error});
+            return;
+        }
+        recorder_.record(pinned, keptNow, std::get<files::ContentFingerprint>(old));
+        int error = recorder_.writeRecords();
+        if (error == 0 && syncfs(recorder_.fileSystemFd()) != 0)
+            error = errno;
+        if (error != 0) {
+            outcome_.failed.push_back({recorder_.folder(), error});
+            return;
+        }
+        if (auto failure = files::updateInPlace(folder_ + "/" + page.kept, pinned))
+            outcome_.failed.push_back(*failure);
+        else
+            outcome_.restored.push_back(page.path);
+    }
+
+    void finishGroup() {
+        takeFailures(replacements_.finish());
+        for (std::size_t tag = restoredUpTo_; tag < tags_.size(); ++tag) {
+            if (!failedTags_.contains(tag))
+                outcome_.restored.push_back(tags_[tag]);
+        }
+        restoredUpTo_ = tags_.size();
+        inGroup_.clear();
+    }
+
+    void takeFailures(std::vector<files::DurableReplacements::Failure> failures) {
+        for (auto& failure : failures) {
+            if (failure.renamed)
+                continue; // restored, though its file system did not confirm it
+            failedTags_.insert(failure.tag);
+            outcome_.failed.push_back({tags_[failure.tag], failure.error.error});
+        }
+    }
+
+    const HistoryRun& run_;
+    std::string folder_;
+    files::TemporaryNames names_;
+    HistoryRecorder& recorder_;
+    UndoOutcome& outcome_;
+    files::FolderOpener folders_ = files::FolderOpener::withoutAnyLink();
+    files::DurableReplacements replacements_;
+    std::vector<std::string> tags_; // the page of each replacement, by tag
+    std::set<std::size_t> failedTags_;
+    std::set<std::string> inGroup_;
+    std::size_t restoredUpTo_ = 0;
+};
+
+} // namespace
+
+namespace {
+
+/// Finishes undo `number` of run `undone`, which was interrupted: it goes on recording into
+/// the same run, so that it ends as one undo of that run.
+/// Prunes the history after an undo, run `undo` spared.
+void pruneAfterUndo(const RunHistory& history, std::uint64_t undo, std::size_t keep,
+                    std::optional<std::uint64_t> keepBytes) {
+    history.prune(keep);
+    history.pruneToSize(keepBytes.value_or(history.defaultSizeKept()), undo);
+}
+
+std::variant<UndoOutcome, UndoRefusal> finishUndo(const files::ProgramFolder& programFolder, std::uint64_t number,
+                                                  std::uint64_t undone, std::size_t keep,
+                                                  std::optional<std::uint64_t> keepBytes) {
+    RunHistory history(programFolder);
+    std::optional<HistoryRun> run = history.run(undone);
+    if (!run)
+        return UndoRefusal{UndoRefusal::Reason::NoSuchRun, undone};
+    auto resumed = HistoryRecorder::resume(programFolder, number);
+    if (auto* error = std::get_if<files::FileError>(&resumed))
+        return UndoRefusal{UndoRefusal::Reason::HistoryUnwritable, number, *error};
+    auto& recorder = std::get<HistoryRecorder>(resumed);
+    UndoOutcome outcome;
+    outcome.undone = undone;
+    outcome.finished = number;
+    // The pages it put back before it was interrupted hold their old content again: passed over.
+    Undo(programFolder, *run, recorder, outcome).restoreAll();
+    if (recorder.recordedPages() > 0)
+        outcome.recordedAs = number;
+    recorder.finish();
+    pruneAfterUndo(history, number, keep, keepBytes);
+    return outcome;
+}
+
+/// The run that the undo `run` took back.
+std::optional<std::uint64_t> undoneBy(const HistoryRun& run) {
+    std::uint64_t undone = 0;
+    auto [end, error] = std::from_chars(run.name.data(), run.name.data() + run.name.size(), undone);
+    if (run.kind != kRunOfUndo || error != std::errc() || end != run.name.data() + run.name.size() || undone == 0)
+        return std::nullopt;
+    return undone;
+}
+
+} // namespace
+
+std::variant<UndoOutcome, UndoRefusal> undoRun(const files::ProgramFolder& programFolder,
+                                               const files::ProgramFolderLock&, std::optional<std::uint64_t> number,
+                                               std::size_t keep, std::optional<std::uint64_t> keepBytes) {
+    RunHistory history(programFolder);
+    // A run or undo that was killed keeps the records of the pages it got to, and only those.
+    history.settleInterrupted();
+    if (!number) {
+        number = history.newest();
+        if (!number)
+            return UndoRefusal{UndoRefusal::Reason::NoRuns};
+        if (auto newest = history.run(*number); newest && newest->interrupted) {
+            if (auto undone = undoneBy(*newest))
+                return finishUndo(programFolder, *number, *undone, keep, keepBytes);
+        }
+    }
+    std::optional<HistoryRun> run = history.run(*number);
+    if (!run)
+        return UndoRefusal{UndoRefusal::Reason::NoSuchRun, *number};
+
+    // The run undone stays while the undo reads from it, however few runs are kept: the history
+    // is pruned afterwards.
+    auto started = HistoryRecorder::start(programFolder, kRunOfUndo, std::to_string(*number), SIZE_MAX, UINT64_MAX);
+    if (auto* error = std::get_if<files::FileError>(&started))
+        return UndoRefusal{UndoRefusal::Reason::HistoryUnwritable, *number, *error};
+    auto& recorder = std::get<HistoryRecorder>(started);
+    UndoOutcome outcome;
+    outcome.undone = *number;
+    Undo(programFolder, *run, recorder, outcome).restoreAll();
+    if (!outcome.restored.empty())
+        outcome.recordedAs = recorder.number();
+    recorder.finish();
+    pruneAfterUndo(history, recorder.number(), keep, keepBytes);
+    return outcome;
+}
+
+} // namespace history
