@@ -1,6 +1,7 @@
 #include "ContentFile.h"
 
 #include "files/LineReader.h"
+#include "text/PageCodecs.h"
 #include "text/Utf8Text.h"
 
 #include <sys/stat.h>

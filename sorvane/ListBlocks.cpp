@@ -3,6 +3,7 @@
 #include "ContentLines.h"
 #include "RunPreparation.h"
 
+#include "text/PageCodecs.h"
 #include "text/Utf8Text.h"
 
 #include <algorithm>

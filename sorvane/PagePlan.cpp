@@ -1,6 +1,7 @@
 #include "PagePlan.h"
 
 #include "text/EncodingDeclaration.h"
+#include "text/PageCodecs.h"
 #include "text/Utf8Text.h"
 
 #include <vector>

@@ -13,6 +13,7 @@
 #include "text/Cp932.h"
 #include "text/DisplayPath.h"
 #include "text/EncodingDeclaration.h"
+#include "text/PageCodecs.h"
 #include "text/TextCodec.h"
 
 #include <sys/mman.h>

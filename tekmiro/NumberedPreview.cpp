@@ -4,6 +4,7 @@
 #include "files/LineReader.h"
 #include "files/PinnedFile.h"
 #include "text/EncodingDeclaration.h"
+#include "text/PageCodecs.h"
 #include "text/TextCodec.h"
 
 namespace tekmiro {

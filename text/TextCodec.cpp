@@ -1,9 +1,5 @@
 #include "TextCodec.h"
 
-#include "Cp932.h"
-#include "EucJp.h"
-#include "Utf8Text.h"
-
 #include <algorithm>
 #include <array>
 
@@ -63,18 +59,6 @@ std::string_view encodingWord(PageEncoding encoding) {
         return "euc-jp";
     }
     return "cp932";
-}
-
-const TextCodec& codecFor(PageEncoding encoding) {
-    switch (encoding) {
-    case PageEncoding::Cp932:
-        return Cp932::table();
-    case PageEncoding::Utf8:
-        return Utf8Text::codec();
-    case PageEncoding::EucJp:
-        return EucJp::table();
-    }
-    return Cp932::table();
 }
 
 } // namespace text

@@ -60,7 +60,4 @@ public:
     virtual bool widthIsUniform() const = 0;
 };
 
-/// The one shared, immutable codec of `encoding`.
-const TextCodec& codecFor(PageEncoding encoding);
-
 } // namespace text

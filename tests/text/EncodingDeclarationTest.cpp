@@ -2,6 +2,7 @@
 
 #include "text/Cp932.h"
 #include "text/EucJp.h"
+#include "text/PageCodecs.h"
 #include "text/Utf8Text.h"
 
 #include <gtest/gtest.h>
