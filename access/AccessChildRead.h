@@ -1,6 +1,7 @@
 #pragma once
 
-#include "AccessImport.h"
+#include "AccessError.h"
+#include "AccessStoreRows.h"
 
 #include <cstddef>
 #include <cstdint>

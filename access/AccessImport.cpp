@@ -98,27 +98,6 @@ AccessImportSummary writeRows(store::Store& store, const AccessStoreRows& rows, 
 
 } // namespace
 
-std::vector<std::string> AccessStoreRows::windowsRoots() const {
-    std::vector<std::string> roots;
-    auto note = [&](const std::string& path) {
-        auto root = windowsRootOf(path);
-        if (!root)
-            return;
-        auto sameRoot = [&](const std::string& known) {
-            return mapWindowsPath(*root, {{known, "/"}}).mapped && mapWindowsPath(known, {{*root, "/"}}).mapped;
-        };
-        if (std::none_of(roots.begin(), roots.end(), sameRoot))
-            roots.push_back(*root);
-    };
-    for (const auto& list : lists) {
-        if (list.contentPath)
-            note(*list.contentPath);
-    }
-    for (const auto& folder : folders)
-        note(folder.path);
-    return roots;
-}
-
 std::variant<AccessStoreRows, AccessError> readAccessStoreInProcess(const std::string& path) {
     auto opened = AccessFile::open(path);
     if (auto* error = std::get_if<AccessError>(&opened))
