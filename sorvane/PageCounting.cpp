@@ -1,6 +1,6 @@
 #include "PageCounting.h"
 
-#include "PageReading.h"
+#include "EarlierVisits.h"
 
 #include <algorithm>
 #include <string_view>

@@ -7,10 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <map>
 #include <new>
-#include <tuple>
-#include <unordered_map>
 
 namespace sorvane {
 
@@ -106,35 +103,6 @@ std::optional<std::string> PageReading::keepOld(const OpenedPage& page, std::opt
         return std::nullopt;
     }
     return std::get<std::string>(kept);
-}
-
-std::vector<std::size_t> earlierVisits(const std::vector<std::string>& pages) {
-    // A folder is known by its device and inode, so that two ways to it (a row through a link,
-    // "//" in a row) still meet; a folder that cannot be looked at is known by its path.
-    using Entry = std::tuple<dev_t, ino_t, std::string, std::string>;
-    std::unordered_map<std::string, std::optional<std::pair<dev_t, ino_t>>> folders;
-    std::map<Entry, std::size_t> lastVisit;
-    std::vector<std::size_t> earlier(pages.size(), kFirstVisit);
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        const std::string& path = pages[page];
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        auto [known, added] = folders.try_emplace(folder);
-        if (added) {
-            struct stat status {};
-            if (stat(folder.c_str(), &status) == 0)
-                known->second.emplace(status.st_dev, status.st_ino);
-        }
-        Entry entry = known->second ? Entry{known->second->first, known->second->second, std::string(), name}
-                                    : Entry{0, 0, folder, name};
-        auto [visit, first] = lastVisit.try_emplace(std::move(entry), page);
-        if (!first) {
-            earlier[page] = visit->second;
-            visit->second = page;
-        }
-    }
-    return earlier;
 }
 
 bool toBeReplaced(const std::string& path, BlockRewriteResult result, int readError,

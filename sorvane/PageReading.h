@@ -80,15 +80,6 @@ private:
     files::FolderOpener folders_;
 };
 
-/// What `earlierVisits` gives a page's first visit.
-inline constexpr std::size_t kFirstVisit = SIZE_MAX;
-
-/// For each of a run's pages, the place of the run's visit before it of the same page (the same
-/// name in the same folder, however the folder was reached), or kFirstVisit. Overlapping folder
-/// rows reach a page more than once, and each later visit must find what the earlier one made
-/// of it.
-std::vector<std::size_t> earlierVisits(const std::vector<std::string>& pages);
-
 /// Whether the page at `path` is to be replaced after `rewriteBlocks` gave `result`; what kept
 /// it from that, where something did, goes to `problem`.
 bool toBeReplaced(const std::string& path, BlockRewriteResult result, int readError,

@@ -1,6 +1,7 @@
 #include "ReplacementRun.h"
 
 #include "BoundedQueue.h"
+#include "EarlierVisits.h"
 #include "PageCounting.h"
 #include "PagePlan.h"
 #include "PageReading.h"

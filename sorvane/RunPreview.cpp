@@ -1,5 +1,6 @@
 #include "RunPreview.h"
 
+#include "EarlierVisits.h"
 #include "PageReading.h"
 #include "RunPreparation.h"
 

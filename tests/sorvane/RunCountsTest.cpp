@@ -1,8 +1,8 @@
 #include "ListRunFixture.h"
 #include "RecordingRunSink.h"
 
+#include "sorvane/EarlierVisits.h"
 #include "sorvane/PageCounting.h"
-#include "sorvane/PageReading.h"
 
 #include <unistd.h>
 
