@@ -36,6 +36,9 @@ std::optional<std::string> wholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/// Enough of a pages file to hold its first record, but for paths of unusual length.
+constexpr std::size_t kFirstRecordBytes = 64 * 1024;
+
 /// A record of a run's pages file, with where it begins in the file.
 struct Record {
     std::size_t offset;
@@ -136,6 +139,23 @@ std::vector<HistoryPage> recordsGotTo(const std::string& folder, std::optional<s
     return pages;
 }
 
+/// Whether the run in `folder` recorded a page it got to. For a run that ended the first record
+/// tells, so that a start does not read the records of every run the history keeps.
+bool recordsAnyPage(const std::string& folder) {
+    if (const auto unfinished = unfinishedFrom(folder))
+        return !recordsGotTo(folder, unfinished).empty();
+    std::ifstream in(folder + "/" + std::string(kRunPagesFile), std::ios::binary);
+    std::string start(kFirstRecordBytes, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(in.gcount()));
+    if (!recordsIn(start).empty())
+        return true;
+    if (start.size() < kFirstRecordBytes)
+        return false;
+    auto whole = wholeFile(folder + "/" + std::string(kRunPagesFile)); // a first record longer than that
+    return whole && !recordsIn(*whole).empty();
+}
+
 } // namespace
 
 std::string historyRecord(const HistoryPage& page) {
@@ -182,7 +202,7 @@ std::optional<std::uint64_t> RunHistory::newest() const {
     return found.back();
 }
 
-std::optional<HistoryRun> RunHistory::run(std::uint64_t number) const {
+std::optional<HistoryRun> RunHistory::header(std::uint64_t number) const {
     const std::string folder = folderOf(number);
     auto header = wholeFile(folder + "/" + std::string(kRunHeaderFile));
     if (!header)
@@ -197,10 +217,19 @@ std::optional<HistoryRun> RunHistory::run(std::uint64_t number) const {
     run.time = std::atoll(header->substr(0, first).c_str());
     run.kind = header->substr(first + 1, second - first - 1);
     run.name = header->substr(second + 1);
-    const auto unfinished = unfinishedFrom(folder);
     struct stat mark {};
-    run.interrupted = unfinished || lstat((folder + "/" + std::string(kRunInterruptedFile)).c_str(), &mark) == 0;
-    run.pages = recordsGotTo(folder, unfinished);
+    run.interrupted = lstat((folder + "/" + std::string(kRunInterruptedFile)).c_str(), &mark) == 0;
+    return run;
+}
+
+std::optional<HistoryRun> RunHistory::run(std::uint64_t number) const {
+    auto run = header(number);
+    if (!run)
+        return std::nullopt;
+    const std::string folder = folderOf(number);
+    const auto unfinished = unfinishedFrom(folder);
+    run->interrupted = run->interrupted || unfinished;
+    run->pages = recordsGotTo(folder, unfinished);
     return run;
 }
 
@@ -216,8 +245,7 @@ std::vector<HistoryRun> RunHistory::runs() const {
 
 void RunHistory::removeEmptyRuns() const {
     for (std::uint64_t number : numbers()) {
-        auto found = run(number);
-        if (!found || found->pages.empty()) {
+        if (!header(number) || !recordsAnyPage(folderOf(number))) {
             std::error_code ignored;
             std::filesystem::remove_all(folderOf(number), ignored);
         }

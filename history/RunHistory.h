@@ -111,6 +111,8 @@ public:
     std::uint64_t defaultSizeKept() const;
 
 private:
+    /// Run `number` as its header tells it, without its pages.
+    std::optional<HistoryRun> header(std::uint64_t number) const;
     /// The room of run `number` but for the files in `counted`, which it adds its own to.
     std::uint64_t sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const;
     std::vector<std::uint64_t> numbers() const; ///< ascending
