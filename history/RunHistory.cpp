@@ -39,16 +39,10 @@ std::optional<std::string> wholeFile(const std::string& path) {
 /// Enough of a pages file to hold its first record, but for paths of unusual length.
 constexpr std::size_t kFirstRecordBytes = 64 * 1024;
 
-/// A record of a run's pages file, with where it begins in the file.
-struct Record {
-    std::size_t offset;
-    HistoryPage page;
-};
-
-/// The records of a run's pages file (see historyRecord). A record cut short by a kill is the last
-/// one and is left out.
-std::vector<Record> recordsIn(std::string_view whole) {
-    std::vector<Record> records;
+/// Hands each record of a run's pages file (see historyRecord) to `take`, with where it begins in
+/// the file, until `take` gives false; one at a time, so that a run's records are not held twice.
+/// A record cut short by a kill is the last one and is left out.
+template <typename Take> void eachRecord(std::string_view whole, Take take) {
     std::string_view text = whole;
     while (!text.empty()) {
         const std::size_t offset = whole.size() - text.size();
@@ -84,9 +78,18 @@ std::vector<Record> recordsIn(std::string_view whole) {
         } else if (after != '\n') {
             break;
         }
-        records.push_back({offset, std::move(page)});
+        if (!take(offset, std::move(page)))
+            return;
     }
-    return records;
+}
+
+bool holdsARecord(std::string_view whole) {
+    bool found = false;
+    eachRecord(whole, [&found](std::size_t, HistoryPage&&) {
+        found = true;
+        return false; // one is enough
+    });
+    return found;
 }
 
 /// Where the records begin that a run still going on, or killed, may not have got to: the
@@ -132,10 +135,11 @@ std::vector<HistoryPage> recordsGotTo(const std::string& folder, std::optional<s
     if (!text)
         return pages;
     files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
-    for (Record& record : recordsIn(*text)) {
-        if (!unfinishedFrom || record.offset < *unfinishedFrom || gotTo(folder, record.page, folders))
-            pages.push_back(std::move(record.page));
-    }
+    eachRecord(*text, [&](std::size_t offset, HistoryPage&& page) {
+        if (!unfinishedFrom || offset < *unfinishedFrom || gotTo(folder, page, folders))
+            pages.push_back(std::move(page));
+        return true;
+    });
     return pages;
 }
 
@@ -148,12 +152,12 @@ bool recordsAnyPage(const std::string& folder) {
     std::string start(kFirstRecordBytes, '\0');
     in.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(in.gcount()));
-    if (!recordsIn(start).empty())
+    if (holdsARecord(start))
         return true;
     if (start.size() < kFirstRecordBytes)
         return false;
     auto whole = wholeFile(folder + "/" + std::string(kRunPagesFile)); // a first record longer than that
-    return whole && !recordsIn(*whole).empty();
+    return whole && holdsARecord(*whole);
 }
 
 } // namespace
