@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times `sorvane --run-list` on a generated tree of HTML pages against sed, perl and sd doing
-# the same replacement and against reading every byte once, at one or more tree sizes, and a
+# the same replacement, against the durable I/O floor (bench/durable_floor.c: the reads, writes,
+# links, syncs and renames that a durable replacement cannot avoid, and nothing else) and
+# against reading every byte once, at one or more tree sizes, and a
 # second run of the same list over the tree it has just updated ("rerun"), which finds every
 # page up to date and must write none. The contenders take turns run by run, so that a change in
 # the machine's load meets all alike.
@@ -45,6 +47,7 @@ ensure sqlcipher sqlcipher
 ensure sed sed
 ensure perl perl
 ensure sd sd
+ensure cc gcc
 
 use_release_binary "$repo/build-bench"
 bin=$(realpath -- "$bin")
@@ -99,7 +102,8 @@ declare -A pipeline=(
     [floor]='find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null'
 )
 peers=(sed perl sd)
-contenders=(sorvane rerun "${peers[@]}" floor)
+contenders=(sorvane rerun "${peers[@]}" durable floor)
+cc -O2 -pthread -o "$work/durable_floor" "$here/durable_floor.c" || die "cannot build bench/durable_floor.c"
 
 
 # Writes each peer's program for the content file; VARIANT "trailing" puts one empty line
@@ -128,6 +132,8 @@ run_timed() { # NAME TREE
     sed) python3 "$work/timed.py" "$times" sed bash -o pipefail -c "${pipeline[sed]}" sed "$tree" "$work/replace.sed" ;;
     perl) python3 "$work/timed.py" "$times" perl bash -o pipefail -c "${pipeline[perl]}" perl "$tree" "$work/replace.pl" ;;
     sd) python3 "$work/timed.py" "$times" sd bash -o pipefail -c "${pipeline[sd]}" sd "$tree" "${sd_args[@]}" ;;
+    durable) python3 "$work/timed.py" "$times" durable "$work/durable_floor" "$tree" "$work/floor-content.txt" \
+        '<!-- start -->' '<!-- end -->' "$work/floor-history" ;;
     floor) python3 "$work/timed.py" "$times" floor bash -o pipefail -c "${pipeline[floor]}" floor "$tree" ;;
     esac || die "$name failed on $tree"
 }
@@ -184,8 +190,12 @@ trailing)
 esac
 variant_flag=()
 [[ $variant == trailing ]] && variant_flag=(--trailing-empty-line)
-for peer in perl sd; do
+# The floor inserts its content file's bytes as they are: with the empty line where sorvane adds one.
+cp "$content" "$work/floor-content.txt"
+[[ $variant == trailing ]] && printf '\r\n' >>"$work/floor-content.txt"
+for peer in perl sd durable; do
     bash "$work/restore.sh" "$sample/master" "$sample/$peer"
+    rm -rf "$work/floor-history" && mkdir "$work/floor-history"
     run_timed "$peer" "$sample/$peer"
     same_output "$peer" "$sample/sorvane" "$sample/$peer" || {
         head -40 "$work/compare.diff" >&2
@@ -193,6 +203,7 @@ for peer in perl sd; do
     }
 done
 echo "  perl: agrees byte for byte"
+echo "  durable floor: agrees byte for byte"
 if [[ $sd_bytes == utf8 ]]; then
     sd_note="takes only UTF-8 arguments (code page 932 bytes make it stop), so it writes the
   content in UTF-8 and its pages are not compared byte for byte; each comparison checks instead
@@ -236,6 +247,8 @@ for files in "${counts[@]}"; do
             else
                 bash "$work/restore.sh" "$dir/master" "$tree" || die "preparing $name failed"
             fi
+            # The floor keeps the old pages linked in a history of its own, as sorvane does.
+            [[ $name == durable ]] && { rm -rf "$work/floor-history"; mkdir "$work/floor-history"; }
             run_timed "$name" "$tree"
             if [[ $name == rerun ]]; then
                 newer=$(find "$tree" -newer "$work/before-rerun" -print -quit)
@@ -297,7 +310,7 @@ median = lambda values: statistics.median(values)
 print()
 print(f"{'files':>7} {'contender':<9} {'median':>9} {'best':>9} {'CPU':>9} {'wall - CPU':>11} {'peak':>9}")
 for files in sizes:
-    for name in ["sorvane", "rerun"] + PEERS + ["floor"]:
+    for name in ["sorvane", "rerun"] + PEERS + ["durable", "floor"]:
         key = (files, name)
         waiting = median([w - c for w, c in zip(wall[key], cpu[key])])
         memory = f"{max(peak[key]) * 1024 / 1e6:.1f} MB" if name == "sorvane" else ""
@@ -305,6 +318,7 @@ for files in sizes:
               f" {median(cpu[key]):>7.3f} s {waiting:>9.3f} s {memory:>9}")
 print("  CPU: user + system of the contender and all it started; wall - CPU: time spent waiting")
 print("  (on the disk, the page cache, the scheduler), negative where threads ran side by side.")
+print("  durable: the durable I/O floor (bench/durable_floor.c); floor: reading every byte once.")
 
 small, large = min(sizes), max(sizes)
 row = lambda *cells: print(f"{cells[0]:<44} {cells[1]:>10} {cells[2]:>10}   {cells[3]}")
@@ -313,18 +327,15 @@ print()
 row("measure", "measured", "target", "result")
 for files in sorted(sizes):
     t = median(wall[(files, "sorvane")])
-    fastest = min(PEERS, key=lambda peer: median(wall[(files, peer)]))
+    to_durable = t / median(wall[(files, "durable")])
     to_floor = t / median(wall[(files, "floor")])
-    to_peer = t / median(wall[(files, fastest)])
     again = median(wall[(files, "rerun")]) / median(wall[(files, "floor")])
-    if files == small:
-        row(f"sorvane / floor at {files}", f"{to_floor:.3f}", "<= 1.40", verdict(to_floor <= 1.40))
-        row(f"sorvane / fastest peer ({fastest}) at {files}", f"{to_peer:.3f}", "<= 0.45", verdict(to_peer <= 0.45))
-        row(f"second run / floor at {files}", f"{again:.3f}", "<= 1.00", verdict(again <= 1.00))
-    else:
-        row(f"sorvane / floor at {files}", f"{to_floor:.3f}", "", "(for reference)")
-        row(f"sorvane / fastest peer ({fastest}) at {files}", f"{to_peer:.3f}", "", "(for reference)")
-        row(f"second run / floor at {files}", f"{again:.3f}", "", "(for reference)")
+    row(f"sorvane / durable I/O floor at {files}", f"{to_durable:.3f}", "<= 1.10", verdict(to_durable <= 1.10))
+    for peer in PEERS:
+        to_peer = t / median(wall[(files, peer)])
+        row(f"sorvane / {peer} at {files}", f"{to_peer:.3f}", "<= 0.25", verdict(to_peer <= 0.25))
+    row(f"second run / read floor at {files}", f"{again:.3f}", "<= 1.00", verdict(again <= 1.00))
+    row(f"sorvane / read floor at {files}", f"{to_floor:.3f}", "", "(for reference)")
 if large != small:
     limit = 1.1 * large / small
     growth = median(wall[(large, "sorvane")]) / median(wall[(small, "sorvane")])
