@@ -49,16 +49,17 @@ enum class FileLinks { Taken, PassedOver };
 
 /// Puts the files of `listing` that match into the table; a link passed over is counted instead.
 void takeFiles(store::Store& store, const std::string& folder, const FolderListing& listing, const FilePattern& pattern,
-               FileLinks links, std::size_t& linksPassedOver) {
+               FileLinks links, Collection& collection) {
     for (const std::string& name : listing.files) {
         if (!pattern.matches(name))
             continue;
         if (links == FileLinks::PassedOver &&
             std::binary_search(listing.fileLinks.begin(), listing.fileLinks.end(), name)) {
-            ++linksPassedOver;
+            ++collection.linksPassedOver;
             continue;
         }
-        store.Execute(kInsertFile, {folder + name});
+        collection.files.push_back(folder + name);
+        store.Execute(kInsertFile, {collection.files.back()});
     }
 }
 
@@ -80,14 +81,14 @@ Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roo
         if (root.recursive)
             queue.push(root.path);
         else
-            takeFiles(store, root.path, list(root.path), pattern, links, collection.linksPassedOver);
+            takeFiles(store, root.path, list(root.path), pattern, links, collection);
     }
     std::string folder;
     while (queue.pop(folder)) {
         FolderListing listing = list(folder);
         for (const std::string& name : listing.subFolders)
             queue.push(folder + name + "/");
-        takeFiles(store, folder, listing, pattern, links, collection.linksPassedOver);
+        takeFiles(store, folder, listing, pattern, links, collection);
     }
     transaction.commit();
     store.OpenRecordset("SELECT 名称 FROM データ WHERE フラグ = 'Folder' ORDER BY ID;");
@@ -96,9 +97,9 @@ Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roo
 
 } // namespace
 
-std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
-                                      const FilePattern& pattern, const files::TemporaryNames* leftoversOf) {
-    return collectFiles(store, roots, pattern, leftoversOf, FileLinks::Taken).unreadable;
+Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                   const files::TemporaryNames* leftoversOf) {
+    return collectFiles(store, roots, pattern, leftoversOf, FileLinks::Taken);
 }
 
 Collection collectWithoutLinks(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern) {

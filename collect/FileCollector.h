@@ -22,6 +22,14 @@ struct UnreadableFolder {
     int error = 0;
 };
 
+/// What a collection found: the files it put into the work table, in the table's order, so that
+/// a caller need not read them back; the folders it could not list; the links it passed over.
+struct Collection {
+    std::vector<std::string> files;
+    std::vector<UnreadableFolder> unreadable;
+    std::size_t linksPassedOver = 0; ///< symbolic links to files that match the pattern (collectWithoutLinks)
+};
+
 /// Fills the work table `データ` with the files whose names match `pattern`.
 ///
 /// The table's earlier rows go first, in the same transaction as the new ones, so that emptying
@@ -29,18 +37,12 @@ struct UnreadableFolder {
 /// the order of the roots; then the recursive roots are walked level by level, every level in
 /// the order its folders were found, and in each folder its sub-folders are queued before its
 /// files are taken. A folder still waiting when an equal path is walked is passed over, so a
-/// root listed twice is walked once. Folders that cannot be listed contribute nothing and are
-/// returned. All rows go in as one transaction; afterwards the store's cursor is empty.
+/// root listed twice is walked once. Folders that cannot be listed contribute nothing. All rows
+/// go in as one transaction; afterwards the store's cursor is empty.
 /// Temporary files of replacements are never collected; those of `leftoversOf` found in the
 /// folders walked are removed (see `listFolder`).
-std::vector<UnreadableFolder> collect(store::Store& store, const std::vector<CollectRoot>& roots,
-                                      const FilePattern& pattern, const files::TemporaryNames* leftoversOf = nullptr);
-
-/// What `collectWithoutLinks` left out.
-struct Collection {
-    std::vector<UnreadableFolder> unreadable;
-    std::size_t linksPassedOver = 0; ///< symbolic links to files that match the pattern
-};
+Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                   const files::TemporaryNames* leftoversOf = nullptr);
 
 /// As `collect`, but a symbolic link to a file is passed over and counted instead of collected:
 /// for a caller that would show what a page holds, where a link could show a file outside the

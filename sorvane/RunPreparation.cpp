@@ -28,19 +28,12 @@ std::vector<collect::CollectRoot> collectRoots(const std::vector<FolderRow>& row
 std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
                                       const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
     auto roots = collectRoots(settings.folderRows, problems);
-    for (const auto& folder :
-         collect::collect(store, roots, collect::FilePattern("*." + settings.extension), leftoversOf))
+    collect::Collection collection =
+        collect::collect(store, roots, collect::FilePattern("*." + settings.extension), leftoversOf);
+    for (const auto& folder : collection.unreadable)
         problems.push_back({FileProblem::Kind::FolderUnreadable, folder.path, folder.error});
-    std::vector<std::string> pages;
-    store::Cursor& files = store.OpenRecordset("SELECT 名称 FROM データ ;");
-    pages.reserve(static_cast<std::size_t>(files.RecordCount()));
-    // A run holds its paths once: moved out of the store's snapshot, which then goes.
-    while (!files.Eof()) {
-        pages.push_back(files.takeText(0));
-        files.MoveNext();
-    }
-    files = store::Cursor();
-    return pages;
+    // The work table holds these same paths in this order; they are not read back from it.
+    return std::move(collection.files);
 }
 
 std::vector<std::string> readingRoots(const ListSettings& settings) {

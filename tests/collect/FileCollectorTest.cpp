@@ -25,8 +25,14 @@ protected:
     std::vector<std::string> collected(const std::vector<collect::CollectRoot>& roots,
                                        const std::string& pattern = "*.html") {
         store_.Execute("DELETE FROM データ ;");
-        unreadable_ = collect::collect(store_, roots, collect::FilePattern(pattern));
-        return rows();
+        collect::Collection collection = collect::collect(store_, roots, collect::FilePattern(pattern));
+        unreadable_ = std::move(collection.unreadable);
+        std::vector<std::string> inTable = rows();
+        // What the collection hands over is what the table holds, in its order.
+        EXPECT_EQ(collection.files.size(), inTable.size());
+        for (std::size_t i = 0; i < collection.files.size() && i < inTable.size(); ++i)
+            EXPECT_EQ(collection.files[i], tree_.path() + inTable[i]);
+        return inTable;
     }
 
     /// The work table's paths in `ID` order, with the tree's own path cut off.
@@ -148,7 +154,7 @@ TEST_F(FileCollectorTest, aFolderThatCannotBeListedIsReportedAndTheRestCollected
     int result = runAsNobody([&] {
         auto opened = store::Store::open(files::ProgramFolder(program_.path()));
         auto& store = std::get<store::Store>(opened);
-        auto unreadable = collect::collect(store, {{root(), true}}, collect::FilePattern("*.html"));
+        auto unreadable = collect::collect(store, {{root(), true}}, collect::FilePattern("*.html")).unreadable;
         auto& rows = store.OpenRecordset("SELECT 名称 FROM データ ;");
         bool onlyOpen = rows.RecordCount() == 1 && rows.text(0) == root("open/a.html");
         return unreadable.size() == 1 && unreadable[0].path == root("closed/") && unreadable[0].error == EACCES &&
