@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 namespace sorvane {
@@ -57,7 +58,9 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     // visits leave it: each later visit of the run rewrites what the one before it wrote. A page
     // is named once for what kept it from changing, however often the run reaches it.
     const std::vector<std::size_t> earlier = earlierVisits(pages);
-    std::vector<std::vector<std::size_t>> laterVisits(pages.size());
+    // Only the pages that the run reaches again have later visits: a map, not a list a page.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> laterVisits;
+    const std::vector<std::size_t> noLaterVisits;
     for (std::size_t page = 0; page < pages.size(); ++page) {
         if (earlier[page] != kFirstVisit) {
             std::size_t first = earlier[page];
@@ -76,7 +79,8 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
             try {
                 if (auto opened = reading.open(pages[page], problem)) {
                     if (auto rewritten = RewrittenPage::of(*opened, *blocks, problem)) {
-                        for (std::size_t later : laterVisits[page]) {
+                        const auto visits = laterVisits.find(page);
+                        for (std::size_t later : visits == laterVisits.end() ? noLaterVisits : visits->second) {
                             std::optional<FileProblem> again;
                             if (!rewritten->rewriteAgain(*blocks, again)) {
                                 if (again)
