@@ -58,8 +58,9 @@ void takeFiles(store::Store& store, const std::string& folder, const FolderListi
             ++collection.linksPassedOver;
             continue;
         }
-        collection.files.push_back(folder + name);
-        store.Execute(kInsertFile, {collection.files.back()});
+        const std::string path = folder + name;
+        store.Execute(kInsertFile, {path});
+        collection.files.push_back(path);
     }
 }
 

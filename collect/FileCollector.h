@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePattern.h"
+#include "PathList.h"
 
 #include "files/TemporaryNames.h"
 #include "store/Store.h"
@@ -25,7 +26,7 @@ struct UnreadableFolder {
 /// What a collection found: the files it put into the work table, in the table's order, so that
 /// a caller need not read them back; the folders it could not list; the links it passed over.
 struct Collection {
-    std::vector<std::string> files;
+    PathList files;
     std::vector<UnreadableFolder> unreadable;
     std::size_t linksPassedOver = 0; ///< symbolic links to files that match the pattern (collectWithoutLinks)
 };

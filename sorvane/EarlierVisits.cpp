@@ -23,7 +23,7 @@ std::pair<std::string_view, std::string_view> folderAndName(std::string_view pat
 
 } // namespace
 
-std::vector<std::size_t> earlierVisits(const std::vector<std::string>& pages) {
+std::vector<std::size_t> earlierVisits(const collect::PathList& pages) {
     // A folder is known by its device and inode, so that two ways to it (a row through a link,
     // "//" in a row) still meet; a folder that cannot be looked at is known by its path. Each
     // visit is known by a hash of its folder and name, and only visits of one hash are compared

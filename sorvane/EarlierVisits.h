@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collect/PathList.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,6 @@ inline constexpr std::size_t kFirstVisit = SIZE_MAX;
 /// name in the same folder, however the folder was reached), or kFirstVisit. Overlapping folder
 /// rows reach a page more than once, and each later visit must find what the earlier one made
 /// of it.
-std::vector<std::size_t> earlierVisits(const std::vector<std::string>& pages);
+std::vector<std::size_t> earlierVisits(const collect::PathList& pages);
 
 } // namespace sorvane

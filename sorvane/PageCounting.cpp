@@ -10,9 +10,8 @@
 
 namespace sorvane {
 
-RunCounts countPages(const std::vector<std::string>& pages, const std::vector<std::size_t>& earlier,
-                     std::size_t reached, const std::function<bool(std::size_t)>& replaced,
-                     const std::vector<FileProblem>& pageProblems) {
+RunCounts countPages(const collect::PathList& pages, const std::vector<std::size_t>& earlier, std::size_t reached,
+                     const std::function<bool(std::size_t)>& replaced, const std::vector<FileProblem>& pageProblems) {
     reached = std::min({reached, pages.size(), earlier.size()});
     // A problem names its page by path. Only the paths named are looked up, so that a run of a
     // million pages builds no index of them all: each gets the first visit of its page.

@@ -3,6 +3,8 @@
 #include "RunCounts.h"
 #include "RunSink.h"
 
+#include "collect/PathList.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,8 +17,7 @@ namespace sorvane {
 /// is updated when any visit of it was `replaced`, named when a problem of `pageProblems` names it
 /// and no visit updated it, and left untouched otherwise. Counting what is left over keeps the
 /// untouched pages right whatever made the run leave them alone.
-RunCounts countPages(const std::vector<std::string>& pages, const std::vector<std::size_t>& earlier,
-                     std::size_t reached, const std::function<bool(std::size_t)>& replaced,
-                     const std::vector<FileProblem>& pageProblems);
+RunCounts countPages(const collect::PathList& pages, const std::vector<std::size_t>& earlier, std::size_t reached,
+                     const std::function<bool(std::size_t)>& replaced, const std::vector<FileProblem>& pageProblems);
 
 } // namespace sorvane

@@ -68,7 +68,7 @@ private:
 class PagePlacing {
 public:
     PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems, files::TemporaryNames& names,
-                const std::vector<std::string>& pages, history::HistoryRecorder* history)
+                const collect::PathList& pages, history::HistoryRecorder* history)
         : reading_(reading), copyScratch_(std::move(copyScratch)), problems_(problems), names_(names), pages_(pages),
           history_(history) {
         if (history_)
@@ -81,7 +81,7 @@ public:
         if (replacements_.holds(earlier))
             addFailures(replacements_.finish());
         if (!stopped())
-            place(page, reading_.read(pages_[page]));
+            place(page, reading_.read(std::string(pages_[page])));
     }
 
     void place(std::size_t page, PageOutcome outcome) {
@@ -262,7 +262,7 @@ private:
 
     void addFailures(std::vector<files::DurableReplacements::Failure> failures) {
         for (auto& failure : failures) {
-            const std::string& path = pages_[failure.tag];
+            const std::string path(pages_[failure.tag]);
             if (!failure.renamed)
                 replaced_[failure.tag] = false;
             if (failure.renamed)
@@ -285,7 +285,7 @@ private:
     std::string copyScratch_;
     ProblemsInOrder& problems_;
     files::TemporaryNames& names_;
-    const std::vector<std::string>& pages_;
+    const collect::PathList& pages_;
     history::HistoryRecorder* history_;
     files::DurableReplacements replacements_;
     std::vector<std::string> inPlace_;
@@ -332,7 +332,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     }
 
     std::vector<FileProblem> folderProblems;
-    const std::vector<std::string> pages = collectPages(store_, settings, &temporaryNames_, folderProblems);
+    const collect::PathList pages = collectPages(store_, settings, &temporaryNames_, folderProblems);
     if (refusedForNoPages(pages, folderProblems, sink_))
         return false;
     sink_.progressRange(0, static_cast<int>(pages.size()));
@@ -365,7 +365,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
                 BoundedQueue<PageOutcome>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
                 for (std::size_t page = first; page < last && !placing.stopped(); page += readers) {
-                    if (!laterVisit(page) && !queue.push(reader.read(pages[page])))
+                    if (!laterVisit(page) && !queue.push(reader.read(std::string(pages[page]))))
                         break;
                 }
                 queue.finish();
@@ -388,7 +388,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
                 placing.drop(*outcome);
         }
     }
-    placing.placeLast(last, pages[last]);
+    placing.placeLast(last, std::string(pages[last]));
     placing.finish();
     sink_.progressValue(static_cast<int>(pages.size()));
 

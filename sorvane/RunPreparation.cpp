@@ -25,8 +25,8 @@ std::vector<collect::CollectRoot> collectRoots(const std::vector<FolderRow>& row
 
 } // namespace
 
-std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
-                                      const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
+collect::PathList collectPages(store::Store& store, const ListSettings& settings,
+                               const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
     auto roots = collectRoots(settings.folderRows, problems);
     collect::Collection collection =
         collect::collect(store, roots, collect::FilePattern("*." + settings.extension), leftoversOf);
@@ -44,7 +44,7 @@ std::vector<std::string> readingRoots(const ListSettings& settings) {
     return paths;
 }
 
-bool refusedForNoPages(const std::vector<std::string>& pages, const std::vector<FileProblem>& problems, RunSink& sink) {
+bool refusedForNoPages(const collect::PathList& pages, const std::vector<FileProblem>& problems, RunSink& sink) {
     if (!pages.empty())
         return false;
     sink.message(std::string(kNoFilesMessage), std::string(kMessageTitle));

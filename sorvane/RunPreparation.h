@@ -3,6 +3,7 @@
 #include "ListSettings.h"
 #include "RunSink.h"
 
+#include "collect/PathList.h"
 #include "files/TemporaryNames.h"
 #include "store/Store.h"
 
@@ -19,8 +20,8 @@ inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルが
 /// The pages of the list's folders in the order a run takes them, gathered through the store's
 /// work table. Folders that could not be used are added to `problems`. Leftover temporary files
 /// of `leftoversOf` are removed on the way; a look that must change nothing passes none.
-std::vector<std::string> collectPages(store::Store& store, const ListSettings& settings,
-                                      const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
+collect::PathList collectPages(store::Store& store, const ListSettings& settings,
+                               const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
 
 /// The folders of the list's rows that a run reads pages from: each page is reached from the
 /// one it lies under without following a link below it.
@@ -28,6 +29,6 @@ std::vector<std::string> readingRoots(const ListSettings& settings);
 
 /// Where no page was collected, tells the sink so, with the folders' `problems`, and gives true:
 /// the run ends there.
-bool refusedForNoPages(const std::vector<std::string>& pages, const std::vector<FileProblem>& problems, RunSink& sink);
+bool refusedForNoPages(const collect::PathList& pages, const std::vector<FileProblem>& problems, RunSink& sink);
 
 } // namespace sorvane

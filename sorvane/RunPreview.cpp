@@ -47,7 +47,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
 
     std::vector<FileProblem> problems;
     // No leftovers are removed: a look changes nothing in the folders.
-    const std::vector<std::string> pages = collectPages(store_, settings, nullptr, problems);
+    const collect::PathList pages = collectPages(store_, settings, nullptr, problems);
     if (refusedForNoPages(pages, problems, sink_))
         return false;
     sink_.progressRange(0, static_cast<int>(pages.size()));
@@ -77,7 +77,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
                 problem.emplace(std::move(found->second));
         } else {
             try {
-                if (auto opened = reading.open(pages[page], problem)) {
+                if (auto opened = reading.open(std::string(pages[page]), problem)) {
                     if (auto rewritten = RewrittenPage::of(*opened, *blocks, problem)) {
                         const auto visits = laterVisits.find(page);
                         for (std::size_t later : visits == laterVisits.end() ? noLaterVisits : visits->second) {
@@ -99,7 +99,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
                     }
                 }
             } catch (const std::bad_alloc&) {
-                problem.emplace(FileProblem::Kind::FileUnreadable, pages[page], ENOMEM);
+                problem.emplace(FileProblem::Kind::FileUnreadable, std::string(pages[page]), ENOMEM);
             }
         }
         if (problem) {

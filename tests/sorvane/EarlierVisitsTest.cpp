@@ -20,7 +20,7 @@ TEST(EarlierVisits, tieEachLaterVisitToTheLatestBeforeItOfTheSamePage) {
     std::filesystem::create_directories(root + "/site/sub");
     std::filesystem::create_directories(root + "/other");
     std::filesystem::create_directory_symlink(root + "/site/sub", root + "/link");
-    const std::vector<std::string> pages = {
+    const collect::PathList pages = {
         root + "/site/a.html",     // 0
         root + "/site/sub/a.html", // 1: same name, another folder
         root + "/site//a.html",    // 2: page 0 again, by "//"
@@ -39,7 +39,7 @@ TEST(EarlierVisits, tieEachLaterVisitToTheLatestBeforeItOfTheSamePage) {
 
 TEST(EarlierVisits, leaveAManyPageRunOfDistinctPagesAllFirst) {
     testing_support::TempFolder temp;
-    std::vector<std::string> pages;
+    collect::PathList pages;
     for (int folder = 0; folder < 20; ++folder) {
         std::filesystem::create_directory(temp.path() + "/" + std::to_string(folder));
         for (int page = 0; page < 500; ++page)

@@ -66,8 +66,11 @@ TEST_P(PageCounts, addUpToThePagesLookedAt) {
     std::vector<FileProblem> problems;
     for (const std::string& path : c.named)
         problems.emplace_back(FileProblem::Kind::Unterminated, path);
+    collect::PathList pages;
+    for (const std::string& path : c.pages)
+        pages.push_back(path);
     const RunCounts counts = sorvane::countPages(
-        c.pages, c.earlier, c.reached, [&c](std::size_t page) { return bool(c.replaced[page]); }, problems);
+        pages, c.earlier, c.reached, [&c](std::size_t page) { return bool(c.replaced[page]); }, problems);
     EXPECT_EQ(counts, c.expected);
 }
 
