@@ -39,13 +39,18 @@ std::optional<std::string> wholeFile(const std::string& path) {
 /// Enough of a pages file to hold its first record, but for paths of unusual length.
 constexpr std::size_t kFirstRecordBytes = 64 * 1024;
 
-/// Hands each record of a run's pages file (see historyRecord) to `take`, with where it begins in
-/// the file, until `take` gives false; one at a time, so that a run's records are not held twice.
-/// A record cut short by a kill is the last one and is left out.
-template <typename Take> void eachRecord(std::string_view whole, Take take) {
+/// How much of a run's pages file is read at a time.
+constexpr std::size_t kRecordPieceBytes = 1024 * 1024;
+
+/// Hands each whole record of `whole`, a stretch of a run's pages file (see historyRecord) that
+/// begins at `base` in the file, to `take` with where it begins in the file, until `take` gives
+/// false; one at a time, so that a run's records are not held twice. Gives how many bytes of
+/// `whole` the records handed over take: a record cut short (by the stretch's end, or by a kill)
+/// is not handed over.
+template <typename Take> std::size_t eachRecord(std::string_view whole, std::size_t base, Take take) {
     std::string_view text = whole;
-    while (!text.empty()) {
-        const std::size_t offset = whole.size() - text.size();
+    std::size_t offset = 0; // where the record being read begins
+    for (; !text.empty(); offset = whole.size() - text.size()) {
         auto field = [&text]() -> std::optional<std::string_view> {
             auto space = text.find(' ');
             if (space == std::string_view::npos)
@@ -78,14 +83,39 @@ template <typename Take> void eachRecord(std::string_view whole, Take take) {
         } else if (after != '\n') {
             break;
         }
-        if (!take(offset, std::move(page)))
+        if (!take(base + offset, std::move(page)))
+            return whole.size() - text.size();
+    }
+    return offset;
+}
+
+/// eachRecord over the whole pages file at `path`, read a piece at a time, so that the file is
+/// never held whole beside the records taken from it.
+template <typename Take> void eachRecordOfFile(const std::string& path, Take take) {
+    std::ifstream in(path, std::ios::binary);
+    std::string stretch;
+    std::size_t base = 0;
+    std::vector<char> piece(kRecordPieceBytes);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        stretch.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        bool stopped = false;
+        const std::size_t used = eachRecord(stretch, base, [&](std::size_t offset, HistoryPage&& page) {
+            stopped = !take(offset, std::move(page));
+            return !stopped;
+        });
+        if (stopped)
             return;
+        // What is left is the start of a record the next piece ends, or, at the file's end, one
+        // that a kill cut short.
+        stretch.erase(0, used);
+        base += used;
     }
 }
 
 bool holdsARecord(std::string_view whole) {
     bool found = false;
-    eachRecord(whole, [&found](std::size_t, HistoryPage&&) {
+    eachRecord(whole, 0, [&found](std::size_t, HistoryPage&&) {
         found = true;
         return false; // one is enough
     });
@@ -131,11 +161,8 @@ bool gotTo(const std::string& folder, const HistoryPage& record, files::FolderOp
 /// The records of the run in `folder`, without those of an unfinished run that it did not get to.
 std::vector<HistoryPage> recordsGotTo(const std::string& folder, std::optional<std::size_t> unfinishedFrom) {
     std::vector<HistoryPage> pages;
-    auto text = wholeFile(folder + "/" + std::string(kRunPagesFile));
-    if (!text)
-        return pages;
     files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
-    eachRecord(*text, [&](std::size_t offset, HistoryPage&& page) {
+    eachRecordOfFile(folder + "/" + std::string(kRunPagesFile), [&](std::size_t offset, HistoryPage&& page) {
         if (!unfinishedFrom || offset < *unfinishedFrom || gotTo(folder, page, folders))
             pages.push_back(std::move(page));
         return true;
