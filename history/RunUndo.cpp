@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace history {
 
@@ -33,7 +36,7 @@ public:
         for (auto page = run_.pages.rbegin(); page != run_.pages.rend(); ++page) {
             // A page replaced twice in the run (two lists of a batch) is put back one step at a
             // time: the later step must be in place before the earlier one is looked at.
-            if (inGroup_.contains(page->path))
+            if (pending_.contains(page->path))
                 finishGroup();
             restore(*page);
         }
@@ -102,9 +105,11 @@ private:
             return;
         }
         recorder_.record(pinned, std::get<std::string>(keptNow), replacement.writer().fingerprint());
-        inGroup_.insert(page.path);
-        tags_.push_back(page.path);
-        takeFailures(replacements_.add(tags_.size() - 1, std::move(replacement)));
+        const std::size_t tag = settledUpTo_ + waiting_.size();
+        waiting_.push_back(page.path);
+        pending_.insert(waiting_.back());
+        takeFailures(replacements_.add(tag, std::move(replacement)));
+        settle();
     }
 
     void restoreInPlace(const HistoryPage& page, const files::PinnedFile& pinned, int keptFd,
@@ -131,12 +136,19 @@ private:
 
     void finishGroup() {
         takeFailures(replacements_.finish());
-        for (std::size_t tag = restoredUpTo_; tag < tags_.size(); ++tag) {
-            if (!failedTags_.contains(tag))
-                outcome_.restored.push_back(tags_[tag]);
+        settle();
+    }
+
+    /// Hands the pages of the groups put in place to the outcome, in their order, and forgets
+    /// them: an undo holds the paths of no more than a group beside the run's records.
+    void settle() {
+        while (!waiting_.empty() && !replacements_.holds(settledUpTo_)) {
+            pending_.erase(waiting_.front());
+            if (!failedTags_.contains(settledUpTo_))
+                outcome_.restored.push_back(std::move(waiting_.front()));
+            waiting_.pop_front();
+            ++settledUpTo_;
         }
-        restoredUpTo_ = tags_.size();
-        inGroup_.clear();
     }
 
     void takeFailures(std::vector<files::DurableReplacements::Failure> failures) {
@@ -144,7 +156,7 @@ private:
             if (failure.renamed)
                 continue; // restored, though its file system did not confirm it
             failedTags_.insert(failure.tag);
-            outcome_.failed.push_back({tags_[failure.tag], failure.error.error});
+            outcome_.failed.push_back({waiting_[failure.tag - settledUpTo_], failure.error.error});
         }
     }
 
@@ -155,10 +167,12 @@ private:
     UndoOutcome& outcome_;
     files::FolderOpener folders_ = files::FolderOpener::withoutAnyLink();
     files::DurableReplacements replacements_;
-    std::vector<std::string> tags_; // the page of each replacement, by tag
+    /// The pages of the replacements not yet put in place (or given up), by tag from
+    /// `settledUpTo_` on; `pending_` finds them by path. A deque keeps each string where it is.
+    std::deque<std::string> waiting_;
+    std::unordered_set<std::string_view> pending_;
+    std::size_t settledUpTo_ = 0;
     std::set<std::size_t> failedTags_;
-    std::set<std::string> inGroup_;
-    std::size_t restoredUpTo_ = 0;
 };
 
 } // namespace
