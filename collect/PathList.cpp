@@ -40,14 +40,4 @@ std::string_view PathList::operator[](std::size_t index) const {
     return std::string_view(block).substr((place >> kLengthBits) & kOffsetMask, place & kLengthMask);
 }
 
-bool PathList::operator==(const PathList& other) const {
-    if (size() != other.size())
-        return false;
-    for (std::size_t i = 0; i < size(); ++i) {
-        if ((*this)[i] != other[i])
-            return false;
-    }
-    return true;
-}
-
 } // namespace collect

@@ -25,8 +25,6 @@ public:
     bool empty() const { return places_.empty(); }
     std::string_view operator[](std::size_t index) const;
 
-    bool operator==(const PathList& other) const;
-
 private:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
