@@ -9,8 +9,18 @@
 namespace files {
 
 namespace {
+
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kSmallestBuffer = 4096;
+
+/// Room for the whole of a small file and the byte that shows its end; a file that grows while
+/// it is read still reads whole, in more pieces.
+std::size_t bufferSizeFor(const struct stat& status) {
+    const auto size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+    return std::clamp(size + 1, kSmallestBuffer, kBufferSize);
 }
+
+} // namespace
 
 std::variant<LineReader, FileError> LineReader::open(const std::string& path) {
     struct stat status {};
@@ -25,17 +35,18 @@ LineReader LineReader::adopt(FileHandle file, const std::string& path, const str
 }
 
 LineReader::LineReader(FileHandle file, std::string path, const struct stat& status)
-    : file_(std::move(file)), path_(std::move(path)), status_(status), buffer_(kBufferSize, '\0') {
+    : file_(std::move(file)), path_(std::move(path)), status_(status), bufferSize_(bufferSizeFor(status)),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)) {
     learnLineEnd();
     headSize_ = std::min(end_, kHeadSize);
-    std::memcpy(head_.data(), buffer_.data(), headSize_);
+    std::memcpy(head_.data(), buffer_.get(), headSize_);
 }
 
 int LineReader::readWhole(const std::function<bool(std::string_view)>& take) {
     if (error_ != 0)
         return error_;
     if (chunks_ == 1 && sawEnd_) {
-        take(std::string_view(buffer_.data(), end_));
+        take(std::string_view(buffer_.get(), end_));
         return 0;
     }
     return readPieces(file_.fd(), take);
@@ -55,9 +66,9 @@ std::string LineReader::skipBytes(std::size_t count, bool& lineEnded) {
 void LineReader::learnLineEnd() {
     if (!refill())
         return;
-    if (std::memchr(buffer_.data(), '\r', end_) != nullptr)
+    if (std::memchr(buffer_.get(), '\r', end_) != nullptr)
         return;
-    bool holdsLf = std::memchr(buffer_.data(), '\n', end_) != nullptr;
+    bool holdsLf = std::memchr(buffer_.get(), '\n', end_) != nullptr;
     if (!sawEnd_ && holdsCrAfter(end_, holdsLf))
         return;
     if (error_ != 0) {
@@ -96,8 +107,8 @@ bool LineReader::refill() {
         return false;
     // Filling the buffer whole means a file that fits in it has met its end once it is filled.
     std::size_t filled = 0;
-    while (filled < buffer_.size()) {
-        long got = readSome(file_.fd(), buffer_.data() + filled, buffer_.size() - filled);
+    while (filled < bufferSize_) {
+        long got = readSome(file_.fd(), buffer_.get() + filled, bufferSize_ - filled);
         if (got <= 0) {
             if (got < 0)
                 error_ = errno;
@@ -112,7 +123,7 @@ bool LineReader::refill() {
     end_ = filled;
     ++chunks_;
     if (comparison_)
-        comparison_->old(std::string_view(buffer_.data(), end_));
+        comparison_->old(std::string_view(buffer_.get(), end_));
     return true;
 }
 
@@ -123,7 +134,7 @@ bool LineReader::atEnd() {
 void LineReader::readLine(std::string& line) {
     line.clear();
     for (;;) {
-        const char* start = buffer_.data() + begin_;
+        const char* start = buffer_.get() + begin_;
         const auto* found = static_cast<const char*>(std::memchr(start, endByte(), end_ - begin_));
         if (found != nullptr) {
             line.append(start, static_cast<std::size_t>(found - start));
@@ -142,7 +153,7 @@ bool LineReader::readLinePiece(std::string& piece, std::size_t limit) {
     for (;;) {
         if (begin_ == end_ && !refill())
             return true; // the end of the file ends the line
-        const char* start = buffer_.data() + begin_;
+        const char* start = buffer_.get() + begin_;
         const std::size_t taken = std::min(end_ - begin_, limit - piece.size());
         const auto* found = static_cast<const char*>(std::memchr(start, endByte(), taken));
         if (found != nullptr) {
@@ -177,7 +188,7 @@ void LineReader::compareWith(ContentComparison* comparison) {
     comparison_ = comparison;
     // What is in the buffer already was read before: it goes now.
     if (comparison_ && begin_ < end_)
-        comparison_->old(std::string_view(buffer_.data() + begin_, end_ - begin_));
+        comparison_->old(std::string_view(buffer_.get() + begin_, end_ - begin_));
 }
 
 bool LineReader::rewind() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -88,7 +89,8 @@ private:
     FileHandle file_;
     std::string path_;
     struct stat status_ {};
-    std::string buffer_;
+    std::size_t bufferSize_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     LineEnd lineEnd_ = LineEnd::CrLf;
