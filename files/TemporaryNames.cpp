@@ -21,7 +21,7 @@ std::string hex(std::uint64_t value, std::size_t digits) {
 
 } // namespace
 
-TemporaryNames::TemporaryNames(const ProgramFolder& owner) {
+TemporaryNames::TemporaryNames(const ProgramFolder& owner) : process_(static_cast<std::uint64_t>(getpid())) {
     // FNV-1a of the folder's path: stable for one program folder, distinct between installs.
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : owner.path())
@@ -30,8 +30,9 @@ TemporaryNames::TemporaryNames(const ProgramFolder& owner) {
 }
 
 std::string TemporaryNames::next() {
-    // The process number keeps two programs of one folder apart should they ever overlap.
-    std::uint64_t serial = (static_cast<std::uint64_t>(getpid()) << 24) ^ counter_++;
+    // The process number (taken once, not asked of the system per name) keeps two programs of one
+    // folder apart should they ever overlap.
+    std::uint64_t serial = (process_ << 24) ^ counter_++;
     return std::string(kPrefix) + ownerTag_ + hex(serial, kSerialLength);
 }
 

@@ -29,6 +29,7 @@ public:
 
 private:
     std::string ownerTag_;
+    std::uint64_t process_;
     std::atomic<std::uint64_t> counter_ = 0;
 };
 
