@@ -48,9 +48,12 @@ int syncFolder(const FileHandle& folder, const FileHandle& fileInIt) {
 } // namespace
 
 int carryFileAttributes(const struct stat& old, int originalFd, int newFd) {
+    // Asked once: the program never changes its user or group.
+    static const uid_t user = geteuid();
+    static const gid_t group = getegid();
     // In this order: a change of owner clears set-user-ID bits, and setting an access control
     // list rewrites the group bits.
-    if (old.st_uid != geteuid() || old.st_gid != getegid())
+    if (old.st_uid != user || old.st_gid != group)
         (void)!fchown(newFd, old.st_uid, old.st_gid); // keeps the owner where we may
     if (int error = copyExtendedAttributes(originalFd, newFd))
         return error;
