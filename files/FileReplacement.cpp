@@ -1,6 +1,7 @@
 #include "FileReplacement.h"
 
 #include "ExtendedAttributes.h"
+#include "OpenFileLink.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -146,16 +147,13 @@ std::optional<FileError> FileReplacement::commit() {
         return fail(failure->error);
     if (made_->linkedName.empty()) {
         // The anonymous file gets a name only now, so that a kill leaves nothing behind.
-        std::string procPath = "/proc/self/fd/" + std::to_string(writer_->fd());
         for (int attempt = 0; attempt < kNameAttempts && made_->linkedName.empty(); ++attempt) {
             std::string name = names_.next();
-            int linked = linkat(AT_FDCWD, procPath.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
-            if (linked != 0 && errno == ENOENT)
-                linked = linkat(writer_->fd(), "", folder, name.c_str(), AT_EMPTY_PATH);
-            if (linked == 0)
+            const int error = linkOpenFile(writer_->fd(), folder, name.c_str());
+            if (error == 0)
                 made_->linkedName = std::move(name);
-            else if (errno != EEXIST)
-                return fail(errno);
+            else if (error != EEXIST)
+                return fail(error);
         }
         if (made_->linkedName.empty())
             return fail(EEXIST);

@@ -1,6 +1,7 @@
 #include "HistoryRecorder.h"
 
 #include "files/FileReplacement.h"
+#include "files/OpenFileLink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,15 +193,10 @@ std::variant<std::string, files::FileError> HistoryRecorder::keepOld(const files
     const std::string kept = std::to_string(++kept_);
     const std::string keptPath = folder_ + "/" + kept;
     if (keeping == Keeping::LinkWherePossible && page.status.st_dev == device_ && page.status.st_nlink == 1) {
-        // The very file, under a second name: once the page is replaced, only the history names it.
-        if (linkat(page.folder->fd(), page.name.c_str(), folderFd_.fd(), kept.c_str(), 0) == 0) {
-            struct stat linked {};
-            if (fstatat(folderFd_.fd(), kept.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
-                linked.st_ino == page.status.st_ino && linked.st_dev == page.status.st_dev)
-                return kept;
-            // Another file took the page's name meanwhile: copy what was read instead.
-            unlinkat(folderFd_.fd(), kept.c_str(), 0);
-        }
+        // The very file that was read, under a second name, whatever has taken the page's name
+        // meanwhile: once the page is replaced, only the history names it.
+        if (files::linkOpenFile(pageFd, folderFd_.fd(), kept.c_str()) == 0)
+            return kept;
     }
     files::FileHandle copy(::openat(folderFd_.fd(), kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!copy.isOpen())
