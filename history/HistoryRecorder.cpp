@@ -215,13 +215,22 @@ std::variant<std::string, files::FileError> HistoryRecorder::keepOld(const files
 
 void HistoryRecorder::record(const files::PinnedFile& page, const std::string& kept,
                              const files::ContentFingerprint& newContent) {
-    // A run takes the pages of one folder after another.
-    if (page.folder != lastFolder_) {
-        lastFolder_ = page.folder;
-        lastFolderPath_ = page.folder ? files::realPathOf(*page.folder) : std::string();
-    }
-    pending_ += historyRecord({page.path, kept, newContent, lastFolderPath_});
+    pending_ += historyRecord({page.path, kept, newContent, realPathOfFolder(page.folder)});
     pendingKept_.push_back(kept);
+}
+
+const std::string& HistoryRecorder::realPathOfFolder(const std::shared_ptr<const files::FileHandle>& folder) {
+    static const std::string none;
+    if (!folder)
+        return none;
+    // A run takes the pages of one folder after another, so the path is looked up once a folder.
+    for (const RecentFolder& recent : recentFolders_) {
+        if (recent.folder == folder)
+            return recent.realPath;
+    }
+    RecentFolder& recent = recentFolders_[nextRecentFolder_++ % recentFolders_.size()];
+    recent = {folder, files::realPathOf(*folder)};
+    return recent.realPath;
 }
 
 int HistoryRecorder::writeRecords() {

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -100,6 +101,9 @@ public:
     void finish();
 
 private:
+    /// The real path of `folder` ("" for none or one that has no path any longer).
+    const std::string& realPathOfFolder(const std::shared_ptr<const files::FileHandle>& folder);
+
     struct OpenedRun {
         files::FileHandle folderFd;
         files::FileHandle pages;
@@ -121,10 +125,16 @@ private:
     files::FileHandle unfinished_; ///< the mark of a run going on
     dev_t device_;
     std::string pending_;
-    std::vector<std::string> pendingKept_;                ///< the kept contents that the records noted name
-    std::shared_ptr<const files::FileHandle> lastFolder_; ///< the folder of the page recorded last
-    std::string lastFolderPath_;                          ///< and its real path
-    std::uint64_t written_ = 0;                           ///< the length of the pages file: whole records only
+    std::vector<std::string> pendingKept_; ///< the kept contents that the records noted name
+    /// The folders of the pages recorded last, with their real paths: each reading thread opens
+    /// a folder of its own, so one folder comes under as many handles as there are threads.
+    struct RecentFolder {
+        std::shared_ptr<const files::FileHandle> folder;
+        std::string realPath;
+    };
+    std::array<RecentFolder, 8> recentFolders_;
+    std::size_t nextRecentFolder_ = 0;
+    std::uint64_t written_ = 0; ///< the length of the pages file: whole records only
     std::uint64_t unwritten_ = 0;
     std::atomic<std::uint64_t> kept_ = 0;
     std::uint64_t recorded_ = 0;
