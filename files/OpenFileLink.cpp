@@ -1,6 +1,7 @@
 #include "OpenFileLink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,8 +22,11 @@ int linkOpenFile(int fd, int folder, const char* name) {
     if (!descriptorLinkRefused.load(std::memory_order_relaxed)) {
         if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0)
             return 0;
-        if (errno != ENOENT && errno != EPERM)
-            return errno;
+        const int error = errno;
+        struct stat status {};
+        // A file whose every name has gone cannot be named again, with or without the privilege.
+        if ((error != ENOENT && error != EPERM) || (fstat(fd, &status) == 0 && status.st_nlink == 0))
+            return error;
         descriptorLinkRefused.store(true, std::memory_order_relaxed);
     }
     const std::string link = "/proc/self/fd/" + std::to_string(fd);

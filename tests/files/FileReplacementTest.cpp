@@ -179,6 +179,21 @@ TEST(FileReplacement, aReadOnlyFileOrFolderIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(entriesIn(folder.at("locked")), 1u);
 }
 
+TEST(FileReplacement, anOrdinaryUserReplacesAFileOfTheirOwn) {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to drop to an ordinary user";
+    TempFolder folder;
+    const std::string target = folder.write("page.html", "old\r\n");
+    giveToNobody(folder.path());
+    // The new file is anonymous until it is named through /proc, which an ordinary user must use.
+    EXPECT_EQ(runAsNobody([&] { return OpenedTarget(target).replaceBy("new") ? 1 : 0; }), 0);
+    EXPECT_EQ(readBytes(target), "new\r\n");
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kNobody);
+    EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
 TEST(TemporaryNames, haveOneShortLengthAndTellTheirOwner) {
     files::TemporaryNames mine(files::ProgramFolder("/opt/sorvane"));
     files::TemporaryNames theirs(files::ProgramFolder("/opt/other"));
