@@ -1,4 +1,5 @@
 #include "RunHistory.h"
+#include "RunSizes.h"
 
 #include "files/FileHandle.h"
 #include "files/PinnedFile.h"
@@ -405,6 +406,10 @@ void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> s
     if (bytes == UINT64_MAX)
         return; // no limit: nothing to measure
     const auto all = numbers();
+    // Each run counted alone is at least what the runs take together: where that fits, nothing
+    // goes, and the finished runs' remembered sizes spare measuring every file they keep.
+    if (sizeOfEachAlone(all) <= bytes)
+        return;
     // A file that an older run shares with a newer one frees nothing when the older goes: it
     // counts for the newer, which is kept longer.
     std::set<std::pair<dev_t, ino_t>> counted;
@@ -423,6 +428,24 @@ void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> s
         std::filesystem::remove_all(folderOf(all[i]), ignored);
         total -= sizes[i];
     }
+}
+
+std::uint64_t RunHistory::sizeOfEachAlone(const std::vector<std::uint64_t>& numbers) const {
+    const RunSizes remembered = rememberedRunSizes(path_);
+    RunSizes finished; // what is remembered from now on: the finished runs still here
+    std::uint64_t total = 0;
+    for (std::uint64_t number : numbers) {
+        const auto known = remembered.find(number);
+        const std::uint64_t bytes = known != remembered.end() ? known->second : sizeOnDisk(number);
+        total += bytes;
+        // A run going on, or killed and not yet settled, may still change: it is measured each time.
+        const std::string mark = folderOf(number) + "/" + std::string(kRunUnfinishedFile);
+        if (known != remembered.end() || (access(mark.c_str(), F_OK) != 0 && errno == ENOENT))
+            finished[number] = bytes;
+    }
+    if (finished != remembered)
+        rememberRunSizes(path_, finished);
+    return total;
 }
 
 std::uint64_t RunHistory::defaultSizeKept() const {

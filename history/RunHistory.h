@@ -115,6 +115,8 @@ private:
     std::optional<HistoryRun> header(std::uint64_t number) const;
     /// The room of run `number` but for the files in `counted`, which it adds its own to.
     std::uint64_t sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const;
+    /// The sum of the runs' sizes, each counted alone; those of finished runs remembered.
+    std::uint64_t sizeOfEachAlone(const std::vector<std::uint64_t>& numbers) const;
     std::vector<std::uint64_t> numbers() const; ///< ascending
     std::uint64_t highestRemembered() const;
     bool remember(std::uint64_t highest) const;

@@ -159,3 +159,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SizeText,
                                          SizeTextCase{3ull << 40, "3.0 TiB"}, SizeTextCase{3ull << 50, "3072.0 TiB"}));
 
 } // namespace
+
+TEST_F(PruningToSize, measuresARunGoingOnAgainEachTime) {
+    const std::uint64_t one = history_.sizeOnDisk(5);
+    keep(5, "unfinished", 0);
+    history_.pruneToSize(10 * one);
+    ASSERT_EQ(numbers(), (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+    for (int page = 2; page <= 9; ++page)
+        keep(5, std::to_string(page), kPageBytes);
+    history_.pruneToSize(10 * one);
+    EXPECT_EQ(numbers(), (std::vector<std::uint64_t>{4, 5})) << "run 5 grew since it was first measured";
+}
+
+TEST_F(PruningToSize, takesTheRememberedSizesOnlyFromAWholeFile) {
+    const std::uint64_t one = history_.sizeOnDisk(5);
+    const std::string remembered = "1 0\n2 0\n3 0\n4 0\n5 0\n";
+    program_.write("history/sizes", remembered + "end\n");
+    history_.pruneToSize(3 * one + one / 2);
+    ASSERT_EQ(numbers(), (std::vector<std::uint64_t>{1, 2, 3, 4, 5})) << "finished runs are not measured again";
+    program_.write("history/sizes", remembered);
+    history_.pruneToSize(3 * one + one / 2);
+    EXPECT_EQ(numbers(), (std::vector<std::uint64_t>{3, 4, 5}));
+}
