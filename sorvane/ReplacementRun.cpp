@@ -27,6 +27,9 @@ constexpr std::string_view kCopyScratch = "dum.dat";
 /// How many pages the reading threads may run ahead of the one that puts them in place: enough to
 /// go on reading while a group is synced, few enough to stay well within the open files allowed.
 constexpr std::size_t kPagesAhead = 256;
+/// How many pages in a row one reading thread takes: pages in a row mostly share a folder, which
+/// the thread then opens once, rather than every thread opening every folder.
+constexpr std::size_t kPagesInTurn = 16;
 
 /// One reading thread per core, at most four: the thread that puts pages in place mostly waits for syncs.
 std::size_t readingThreads() {
@@ -345,9 +348,15 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     const std::vector<std::size_t> earlier = earlierVisits(pages);
     auto laterVisit = [&earlier](std::size_t page) { return earlier[page] != kFirstVisit; };
     {
-        // Reading threads take the pages in turn (page i goes to thread i mod n) while this one
-        // puts them in place in their order and reports. It reads a page's later visits itself.
+        // Reading threads take the pages in turns of kPagesInTurn (page i goes to thread
+        // i / kPagesInTurn mod n) while this one puts them in place in their order and reports.
+        // It reads a page's later visits itself.
         const std::size_t readers = readingThreads();
+        auto readerOf = [readers](std::size_t page) { return page / kPagesInTurn % readers; };
+        auto nextOfSameReader = [readers](std::size_t page) {
+            ++page;
+            return page % kPagesInTurn == 0 ? page + (readers - 1) * kPagesInTurn : page;
+        };
         std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>> outcomes;
         for (std::size_t i = 0; i < readers; ++i)
             outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(kPagesAhead / readers));
@@ -364,7 +373,8 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             reading.emplace_back([&, first] {
                 BoundedQueue<PageOutcome>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
-                for (std::size_t page = first; page < last && !placing.stopped(); page += readers) {
+                for (std::size_t page = first * kPagesInTurn; page < last && !placing.stopped();
+                     page = nextOfSameReader(page)) {
                     if (!laterVisit(page) && !queue.push(reader.read(std::string(pages[page]))))
                         break;
                 }
@@ -375,7 +385,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             if (laterVisit(page)) {
                 placing.placeLaterVisit(page, earlier[page]);
             } else {
-                std::optional<PageOutcome> outcome = outcomes[page % readers]->pop();
+                std::optional<PageOutcome> outcome = outcomes[readerOf(page)]->pop();
                 if (!outcome)
                     break;
                 placing.place(page, std::move(*outcome));
