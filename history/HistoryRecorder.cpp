@@ -58,6 +58,14 @@ std::variant<files::FileHandle, files::FileError> markUnfinished(int folder, con
     return mark;
 }
 
+/// The room a file takes on disk, at least: its blocks, or its length where they are not all
+/// allocated yet.
+std::uint64_t roomOf(const struct stat& status) {
+    constexpr std::uint64_t kBlock = 4096;
+    const auto length = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+    return std::max(static_cast<std::uint64_t>(status.st_blocks) * 512, (length + kBlock - 1) / kBlock * kBlock);
+}
+
 /// The highest number that names a kept content in the run folder `folder`.
 std::uint64_t highestKept(const std::string& folder) {
     std::uint64_t highest = 0;
@@ -178,8 +186,8 @@ HistoryRecorder::HistoryRecorder(HistoryRecorder&& other) noexcept
     : number_(other.number_), folder_(std::move(other.folder_)), folderFd_(std::move(other.folderFd_)),
       pages_(std::move(other.pages_)), unfinished_(std::move(other.unfinished_)), device_(other.device_),
       pending_(std::move(other.pending_)), pendingKept_(std::move(other.pendingKept_)), written_(other.written_),
-      unwritten_(other.unwritten_), kept_(other.kept_.load()), recorded_(other.recorded_),
-      history_(std::move(other.history_)), keep_(other.keep_), keepBytes_(other.keepBytes_),
+      unwritten_(other.unwritten_), kept_(other.kept_.load()), keptBytes_(other.keptBytes_.load()),
+      recorded_(other.recorded_), history_(std::move(other.history_)), keep_(other.keep_), keepBytes_(other.keepBytes_),
       stoppedForRoom_(other.stoppedForRoom_), finished_(other.finished_) {
     other.finished_ = true;
 }
@@ -195,8 +203,10 @@ std::variant<std::string, files::FileError> HistoryRecorder::keepOld(const files
     if (keeping == Keeping::LinkWherePossible && page.status.st_dev == device_ && page.status.st_nlink == 1) {
         // The very file that was read, under a second name, whatever has taken the page's name
         // meanwhile: once the page is replaced, only the history names it.
-        if (files::linkOpenFile(pageFd, folderFd_.fd(), kept.c_str()) == 0)
+        if (files::linkOpenFile(pageFd, folderFd_.fd(), kept.c_str()) == 0) {
+            keptBytes_ += roomOf(page.status);
             return kept;
+        }
     }
     files::FileHandle copy(::openat(folderFd_.fd(), kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!copy.isOpen())
@@ -204,8 +214,13 @@ std::variant<std::string, files::FileError> HistoryRecorder::keepOld(const files
     int error = copyContent(pageFd, copy.fd());
     if (error == 0)
         error = files::carryFileAttributes(page.status, pageFd, copy.fd());
+    struct stat copied {};
+    if (error == 0 && fstat(copy.fd(), &copied) != 0)
+        error = errno;
     if (error == 0)
         error = copy.close();
+    if (error == 0)
+        keptBytes_ += roomOf(copied);
     if (error != 0) {
         unlinkat(folderFd_.fd(), kept.c_str(), 0);
         return files::FileError{keptPath, error};
@@ -268,6 +283,16 @@ std::uint64_t HistoryRecorder::roomFor(std::uint64_t bytes) const {
     return std::max<std::uint64_t>(1, (bytes + block - 1) / block) * block;
 }
 
+std::optional<std::uint64_t> HistoryRecorder::roomTaken() const {
+    struct stat folder {};
+    struct stat records {};
+    struct stat header {};
+    if (fstat(folderFd_.fd(), &folder) != 0 || fstat(pages_.fd(), &records) != 0 ||
+        fstatat(folderFd_.fd(), std::string(kRunHeaderFile).c_str(), &header, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return keptBytes_ + roomOf(folder) + roomOf(records) + roomOf(header);
+}
+
 void HistoryRecorder::finish() {
     if (finished_)
         return;
@@ -287,7 +312,8 @@ void HistoryRecorder::finish() {
     try {
         // This run is the newest, so a count never reaches it; the room spares it whatever it took.
         history_->prune(std::max<std::size_t>(keep_, 1));
-        history_->pruneToSize(keepBytes_, number_);
+        // Only a run this recorder began prunes, so all it keeps went through this recorder.
+        history_->pruneToSize(keepBytes_, number_, roomTaken());
     } catch (const std::exception&) {
         // Called on leaving too: what is not pruned now is pruned at the next run's start.
     }

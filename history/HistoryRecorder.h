@@ -101,6 +101,9 @@ public:
     void finish();
 
 private:
+    /// At least the room a run that this recorder began takes on disk, its pages' contents as
+    /// they were when opened; nothing where it cannot be told without measuring.
+    std::optional<std::uint64_t> roomTaken() const;
     /// The real path of `folder` ("" for none or one that has no path any longer).
     const std::string& realPathOfFolder(const std::shared_ptr<const files::FileHandle>& folder);
 
@@ -137,6 +140,7 @@ private:
     std::uint64_t written_ = 0; ///< the length of the pages file: whole records only
     std::uint64_t unwritten_ = 0;
     std::atomic<std::uint64_t> kept_ = 0;
+    std::atomic<std::uint64_t> keptBytes_ = 0; ///< at least the room the contents kept take
     std::uint64_t recorded_ = 0;
     std::optional<RunHistory> history_;    ///< the history to prune once the run has ended
     std::size_t keep_ = SIZE_MAX;          ///< runs kept with this one

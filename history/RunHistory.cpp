@@ -402,13 +402,14 @@ std::uint64_t RunHistory::sizeOnDisk() const {
     return bytes;
 }
 
-void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> spared) const {
+void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> spared,
+                             std::optional<std::uint64_t> sparedBytes) const {
     if (bytes == UINT64_MAX)
         return; // no limit: nothing to measure
     const auto all = numbers();
     // Each run counted alone is at least what the runs take together: where that fits, nothing
     // goes, and the finished runs' remembered sizes spare measuring every file they keep.
-    if (sizeOfEachAlone(all) <= bytes)
+    if (sizeOfEachAlone(all, spared, sparedBytes) <= bytes)
         return;
     // A file that an older run shares with a newer one frees nothing when the older goes: it
     // counts for the newer, which is kept longer.
@@ -430,18 +431,28 @@ void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> s
     }
 }
 
-std::uint64_t RunHistory::sizeOfEachAlone(const std::vector<std::uint64_t>& numbers) const {
+std::uint64_t RunHistory::sizeOfEachAlone(const std::vector<std::uint64_t>& numbers,
+                                          std::optional<std::uint64_t> spared,
+                                          std::optional<std::uint64_t> sparedBytes) const {
     const RunSizes remembered = rememberedRunSizes(path_);
     RunSizes finished; // what is remembered from now on: the finished runs still here
     std::uint64_t total = 0;
     for (std::uint64_t number : numbers) {
+        const std::string folder = folderOf(number);
+        const std::optional<RunState> state = runStateOf(folder);
         const auto known = remembered.find(number);
-        const std::uint64_t bytes = known != remembered.end() ? known->second : sizeOnDisk(number);
+        std::uint64_t bytes = 0;
+        if (state && known != remembered.end() && known->second.state == *state)
+            bytes = known->second.bytes;
+        else if (state && number == spared && sparedBytes)
+            bytes = *sparedBytes;
+        else
+            bytes = sizeOnDisk(number);
         total += bytes;
-        // A run going on, or killed and not yet settled, may still change: it is measured each time.
-        const std::string mark = folderOf(number) + "/" + std::string(kRunUnfinishedFile);
-        if (known != remembered.end() || (access(mark.c_str(), F_OK) != 0 && errno == ENOENT))
-            finished[number] = bytes;
+        // A run going on, or killed and not yet settled, still changes: it is measured each time.
+        const std::string mark = folder + "/" + std::string(kRunUnfinishedFile);
+        if (state && access(mark.c_str(), F_OK) != 0 && errno == ENOENT)
+            finished[number] = {bytes, *state};
     }
     if (finished != remembered)
         rememberRunSizes(path_, finished);

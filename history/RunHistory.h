@@ -104,7 +104,9 @@ public:
 
     /// Removes the oldest runs, never run `spared`, until the history takes no more than `bytes`
     /// on disk; the highest number stays remembered (where it cannot be, nothing is removed).
-    void pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> spared = std::nullopt) const;
+    /// `sparedBytes`, where the maker of run `spared` knows it, is at least the room that run takes.
+    void pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> spared = std::nullopt,
+                     std::optional<std::uint64_t> sparedBytes = std::nullopt) const;
 
     /// How much room the history keeps when told nothing else: the smaller of 2 GiB and a tenth
     /// of the file system it lies on.
@@ -115,8 +117,10 @@ private:
     std::optional<HistoryRun> header(std::uint64_t number) const;
     /// The room of run `number` but for the files in `counted`, which it adds its own to.
     std::uint64_t sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const;
-    /// The sum of the runs' sizes, each counted alone; those of finished runs remembered.
-    std::uint64_t sizeOfEachAlone(const std::vector<std::uint64_t>& numbers) const;
+    /// The sum of the runs' sizes, each counted alone (at least what they take together); those
+    /// of finished runs remembered, that of run `spared` `sparedBytes` where given.
+    std::uint64_t sizeOfEachAlone(const std::vector<std::uint64_t>& numbers, std::optional<std::uint64_t> spared,
+                                  std::optional<std::uint64_t> sparedBytes) const;
     std::vector<std::uint64_t> numbers() const; ///< ascending
     std::uint64_t highestRemembered() const;
     bool remember(std::uint64_t highest) const;

@@ -1,8 +1,10 @@
 #include "RunSizes.h"
+#include "RunHistory.h"
 
 #include "files/FileHandle.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -16,7 +18,27 @@ namespace {
 /// The last line of a whole file: a file cut short by a crash is not taken for a shorter list.
 constexpr std::string_view kEndLine = "end\n";
 
+/// Reads the number at `at`, which must be followed by `after`; moves `at` past both.
+template <typename Number> bool readNumber(const char*& at, const char* end, char after, Number& number) {
+    auto [next, error] = std::from_chars(at, end, number);
+    if (error != std::errc() || next == end || *next != after)
+        return false;
+    at = next + 1;
+    return true;
+}
+
 } // namespace
+
+std::optional<RunState> runStateOf(const std::string& folder) {
+    struct stat folderStatus {};
+    struct stat records {};
+    if (stat(folder.c_str(), &folderStatus) != 0 ||
+        stat((folder + "/" + std::string(kRunPagesFile)).c_str(), &records) != 0)
+        return std::nullopt;
+    return RunState{static_cast<std::int64_t>(folderStatus.st_mtim.tv_sec) * 1'000'000'000 +
+                        folderStatus.st_mtim.tv_nsec,
+                    static_cast<std::uint64_t>(records.st_size)};
+}
 
 RunSizes rememberedRunSizes(const std::string& historyPath) {
     std::ifstream in(historyPath + "/" + std::string(kRunSizesFile), std::ios::binary);
@@ -28,23 +50,21 @@ RunSizes rememberedRunSizes(const std::string& historyPath) {
     const char* end = text.data() + text.size() - kEndLine.size();
     while (at < end) {
         std::uint64_t number = 0;
-        std::uint64_t bytes = 0;
-        auto [afterNumber, numberError] = std::from_chars(at, end, number);
-        if (numberError != std::errc() || afterNumber == end || *afterNumber != ' ')
+        RememberedSize size;
+        if (!readNumber(at, end, ' ', number) || !readNumber(at, end, ' ', size.bytes) ||
+            !readNumber(at, end, ' ', size.state.folderChanged) || !readNumber(at, end, '\n', size.state.recordsLength))
             return {};
-        auto [afterBytes, bytesError] = std::from_chars(afterNumber + 1, end, bytes);
-        if (bytesError != std::errc() || afterBytes == end || *afterBytes != '\n')
-            return {};
-        sizes[number] = bytes;
-        at = afterBytes + 1;
+        sizes[number] = size;
     }
     return sizes;
 }
 
 void rememberRunSizes(const std::string& historyPath, const RunSizes& sizes) {
     std::string text;
-    for (const auto& [number, bytes] : sizes)
-        text += std::to_string(number) + " " + std::to_string(bytes) + "\n";
+    for (const auto& [number, size] : sizes) {
+        text += std::to_string(number) + " " + std::to_string(size.bytes) + " " +
+                std::to_string(size.state.folderChanged) + " " + std::to_string(size.state.recordsLength) + "\n";
+    }
     text += kEndLine;
     const std::string file = historyPath + "/" + std::string(kRunSizesFile);
     const std::string writing = file + ".new";

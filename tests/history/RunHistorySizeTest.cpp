@@ -4,6 +4,7 @@
 #include "files/ProgramFolder.h"
 #include "history/HistorySetting.h"
 #include "history/RunHistory.h"
+#include "history/RunSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using namespace testing_support;
 namespace {
 
 constexpr std::uint64_t kPageBytes = 256 * 1024;
+constexpr std::uint64_t kRecordBytes = 100;
 
 class RunHistorySizeTest : public testing::Test {
 protected:
@@ -79,8 +81,10 @@ TEST_F(RunHistorySizeTest, theWholeHistoryCountsAFileThatTwoRunsNameOnce) {
 class PruningToSize : public RunHistorySizeTest {
 protected:
     void SetUp() override {
-        for (std::uint64_t run = 1; run <= 5; ++run)
+        for (std::uint64_t run = 1; run <= 5; ++run) {
+            keep(run, "pages", kRecordBytes);
             keep(run, "1", kPageBytes);
+        }
     }
 
     std::vector<std::uint64_t> numbers() const {
@@ -173,11 +177,27 @@ TEST_F(PruningToSize, measuresARunGoingOnAgainEachTime) {
 
 TEST_F(PruningToSize, takesTheRememberedSizesOnlyFromAWholeFile) {
     const std::uint64_t one = history_.sizeOnDisk(5);
-    const std::string remembered = "1 0\n2 0\n3 0\n4 0\n5 0\n";
-    program_.write("history/sizes", remembered + "end\n");
+    history_.pruneToSize(10 * one);
+    history::RunSizes remembered = history::rememberedRunSizes(history_.path());
+    ASSERT_EQ(remembered.size(), 5u);
+    for (auto& [number, size] : remembered)
+        size.bytes = 0;
+    history::rememberRunSizes(history_.path(), remembered);
     history_.pruneToSize(3 * one + one / 2);
     ASSERT_EQ(numbers(), (std::vector<std::uint64_t>{1, 2, 3, 4, 5})) << "finished runs are not measured again";
-    program_.write("history/sizes", remembered);
+    const std::string sizes = history_.path() + "/sizes";
+    ASSERT_EQ(truncate(sizes.c_str(), static_cast<off_t>(readBytes(sizes).size() - 2)), 0);
     history_.pruneToSize(3 * one + one / 2);
     EXPECT_EQ(numbers(), (std::vector<std::uint64_t>{3, 4, 5}));
+}
+
+TEST_F(PruningToSize, measuresARunAgainOnceItWentOn) {
+    const std::uint64_t one = history_.sizeOnDisk(5);
+    history_.pruneToSize(10 * one);
+    // Resumed: more records and more contents kept.
+    keep(5, "pages", 2 * kRecordBytes);
+    for (int page = 2; page <= 9; ++page)
+        keep(5, std::to_string(page), kPageBytes);
+    history_.pruneToSize(10 * one);
+    EXPECT_EQ(numbers(), (std::vector<std::uint64_t>{4, 5}));
 }

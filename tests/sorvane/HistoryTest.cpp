@@ -9,6 +9,7 @@
 #include "files/PinnedFile.h"
 #include "history/HistoryRecorder.h"
 #include "history/RunHistory.h"
+#include "history/RunSizes.h"
 #include "store/Store.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +355,20 @@ TEST_F(HistoryTest, theHistoryKeepsTheNewestRunsWithinItsSizeAndNeverTheRunBeing
     EXPECT_EQ(numbers(), std::vector<std::uint64_t>{7}) << "the undo, kept as the run being made";
     for (const char* wrong : {"0", "lots", "1.5", "-3M"})
         EXPECT_EQ(command({"--keep-size", wrong}), sorvane::kExitUsage) << wrong;
+}
+
+TEST_F(HistoryTest, theRoomARunRemembersIsAtLeastWhatItTakes) {
+    writePages(tree_);
+    // A page with a second name has its old content copied into the history, not linked.
+    const std::string linked =
+        tree_.write("site/big.html", std::string(100 * 1024, 'x') + "\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    ASSERT_EQ(link(linked.c_str(), tree_.at("second-name").c_str()), 0);
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    const history::RunSizes remembered = history::rememberedRunSizes(history().path());
+    ASSERT_EQ(remembered.count(1), 1u);
+    const std::uint64_t measured = history().sizeOnDisk(1);
+    EXPECT_GE(remembered.at(1).bytes, measured);
+    EXPECT_LE(remembered.at(1).bytes, measured + 64 * 1024) << "near what it takes, not far above";
 }
 
 TEST_F(HistoryTest, aRunThatChangesNothingPrunesNothing) {
