@@ -135,7 +135,7 @@ std::optional<FileError> FileReplacement::fail(int error) {
 }
 
 std::optional<FileError> FileReplacement::writeOut() {
-    if (auto failure = writer_->flush())
+    if (auto failure = writer_->flushAndLetGo())
         return fail(failure->error);
     return std::nullopt;
 }

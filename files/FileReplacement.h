@@ -50,7 +50,8 @@ public:
     LineWriter& writer() { return *writer_; }
     const PinnedFile& original() const { return original_; }
 
-    /// Hands what is still buffered to the system, so that a sync of the file system covers it.
+    /// Hands what is still buffered to the system, so that a sync of the file system covers it,
+    /// and lets go of the memory the writing took: the file may wait a while to be put in place.
     std::optional<FileError> writeOut();
 
     /// Puts the new content in place, provided the name still refers to the file that was read

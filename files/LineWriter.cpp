@@ -128,6 +128,13 @@ std::optional<FileError> LineWriter::flush() {
     return std::nullopt;
 }
 
+std::optional<FileError> LineWriter::flushAndLetGo() {
+    auto failure = flush();
+    std::string().swap(buffer_);
+    compared_.reset();
+    return failure;
+}
+
 ContentFingerprint LineWriter::fingerprint() const {
     ContentFingerprint all = written_;
     if (compared_ && compared_->holding && compared_->dropped > 0) {

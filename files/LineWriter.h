@@ -75,6 +75,10 @@ public:
     /// Writes what is buffered and keeps the file open; gives the first failure, if any.
     std::optional<FileError> flush();
 
+    /// As `flush`, and lets go of the buffer and of the comparison with an old content: for a
+    /// writer given its every byte whose file waits, open, to be put in place.
+    std::optional<FileError> flushAndLetGo();
+
     /// The fingerprint of everything written so far (what is still buffered, or held back, included).
     ContentFingerprint fingerprint() const;
 
