@@ -47,9 +47,9 @@ private:
 
 enum class FileLinks { Taken, PassedOver };
 
-/// Puts the files of `listing` that match into the table; a link passed over is counted instead.
-void takeFiles(store::Store& store, const std::string& folder, const FolderListing& listing, const FilePattern& pattern,
-               FileLinks links, Collection& collection) {
+/// Takes the files of `listing` that match; a link passed over is counted instead.
+void takeFiles(const std::string& folder, const FolderListing& listing, const FilePattern& pattern, FileLinks links,
+               Collection& collection) {
     for (const std::string& name : listing.files) {
         if (!pattern.matches(name))
             continue;
@@ -58,14 +58,12 @@ void takeFiles(store::Store& store, const std::string& folder, const FolderListi
             ++collection.linksPassedOver;
             continue;
         }
-        const std::string path = folder + name;
-        store.Execute(kInsertFile, {path});
-        collection.files.push_back(path);
+        collection.files.push_back(folder + name);
     }
 }
 
-Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
-                        const files::TemporaryNames* leftoversOf, FileLinks links) {
+Collection walkFiles(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                     const files::TemporaryNames* leftoversOf, FileLinks links) {
     Collection collection;
     auto list = [&](const std::string& path) {
         FolderListing listing = listFolder(path, leftoversOf);
@@ -75,36 +73,50 @@ Collection collectFiles(store::Store& store, const std::vector<CollectRoot>& roo
         return listing;
     };
 
-    auto transaction = store.transaction();
-    store.Execute("DELETE FROM データ ;");
     FolderQueue queue;
     for (const CollectRoot& root : roots) {
         if (root.recursive)
             queue.push(root.path);
         else
-            takeFiles(store, root.path, list(root.path), pattern, links, collection);
+            takeFiles(root.path, list(root.path), pattern, links, collection);
     }
     std::string folder;
     while (queue.pop(folder)) {
         FolderListing listing = list(folder);
         for (const std::string& name : listing.subFolders)
             queue.push(folder + name + "/");
-        takeFiles(store, folder, listing, pattern, links, collection);
+        takeFiles(folder, listing, pattern, links, collection);
     }
-    transaction.commit();
-    store.OpenRecordset("SELECT 名称 FROM データ WHERE フラグ = 'Folder' ORDER BY ID;");
     return collection;
 }
 
 } // namespace
 
+Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                const files::TemporaryNames* leftoversOf) {
+    return walkFiles(roots, pattern, leftoversOf, FileLinks::Taken);
+}
+
+void fillWorkTable(store::Store& store, const PathList& files) {
+    auto transaction = store.transaction();
+    store.Execute("DELETE FROM データ ;");
+    for (std::size_t file = 0; file < files.size(); ++file)
+        store.Execute(kInsertFile, {files[file]});
+    transaction.commit();
+    store.OpenRecordset("SELECT 名称 FROM データ WHERE フラグ = 'Folder' ORDER BY ID;");
+}
+
 Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                    const files::TemporaryNames* leftoversOf) {
-    return collectFiles(store, roots, pattern, leftoversOf, FileLinks::Taken);
+    Collection collection = walk(roots, pattern, leftoversOf);
+    fillWorkTable(store, collection.files);
+    return collection;
 }
 
 Collection collectWithoutLinks(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern) {
-    return collectFiles(store, roots, pattern, nullptr, FileLinks::PassedOver);
+    Collection collection = walkFiles(roots, pattern, nullptr, FileLinks::PassedOver);
+    fillWorkTable(store, collection.files);
+    return collection;
 }
 
 } // namespace collect

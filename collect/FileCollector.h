@@ -45,6 +45,15 @@ struct Collection {
 Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                    const files::TemporaryNames* leftoversOf = nullptr);
 
+/// The files that `collect` puts into the work table, in the same order, found without touching
+/// the store: for a caller that goes on with them while the table is filled (see `fillWorkTable`).
+Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                const files::TemporaryNames* leftoversOf = nullptr);
+
+/// Empties the work table `データ` and fills it with `files`, in their order, in one transaction;
+/// afterwards the store's cursor is empty.
+void fillWorkTable(store::Store& store, const PathList& files);
+
 /// As `collect`, but a symbolic link to a file is passed over and counted instead of collected:
 /// for a caller that would show what a page holds, where a link could show a file outside the
 /// folders.

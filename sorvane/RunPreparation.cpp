@@ -25,15 +25,21 @@ std::vector<collect::CollectRoot> collectRoots(const std::vector<FolderRow>& row
 
 } // namespace
 
-collect::PathList collectPages(store::Store& store, const ListSettings& settings,
-                               const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
+collect::PathList walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
+                            std::vector<FileProblem>& problems) {
     auto roots = collectRoots(settings.folderRows, problems);
-    collect::Collection collection =
-        collect::collect(store, roots, collect::FilePattern("*." + settings.extension), leftoversOf);
+    collect::Collection collection = collect::walk(roots, collect::FilePattern("*." + settings.extension), leftoversOf);
     for (const auto& folder : collection.unreadable)
         problems.push_back({FileProblem::Kind::FolderUnreadable, folder.path, folder.error});
-    // The work table holds these same paths in this order; they are not read back from it.
     return std::move(collection.files);
+}
+
+collect::PathList collectPages(store::Store& store, const ListSettings& settings,
+                               const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
+    collect::PathList pages = walkPages(settings, leftoversOf, problems);
+    // The work table holds these same paths in this order; they are not read back from it.
+    collect::fillWorkTable(store, pages);
+    return pages;
 }
 
 std::vector<std::string> readingRoots(const ListSettings& settings) {

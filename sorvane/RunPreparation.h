@@ -23,6 +23,11 @@ inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルが
 collect::PathList collectPages(store::Store& store, const ListSettings& settings,
                                const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
 
+/// The pages that `collectPages` gathers, in the same order, found without touching the store:
+/// for a run that reads them while the work table is filled (see collect::fillWorkTable).
+collect::PathList walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
+                            std::vector<FileProblem>& problems);
+
 /// The folders of the list's rows that a run reads pages from: each page is reached from the
 /// one it lies under without following a link below it.
 std::vector<std::string> readingRoots(const ListSettings& settings);
