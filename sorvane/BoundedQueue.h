@@ -54,6 +54,15 @@ public:
         return item;
     }
 
+    /// Holds at most `capacity` items from now on; a producer above it waits till there is room.
+    void setCapacity(std::size_t capacity) {
+        std::lock_guard lock(mutex_);
+        capacity_ = capacity;
+        batch_ = capacity >= 4 ? capacity / 4 : 1;
+        roomOrCancel_.notify_all();
+        itemOrEnd_.notify_all();
+    }
+
     /// The producer has no more items.
     void finish() {
         std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 #include "PagePlan.h"
 #include "PageReading.h"
 
+#include "collect/FileCollector.h"
 #include "files/DurableReplacements.h"
 #include "files/InPlaceUpdate.h"
 
@@ -16,6 +17,8 @@
 #include <new>
 #include <optional>
 #include <thread>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace sorvane {
@@ -30,6 +33,21 @@ constexpr std::size_t kPagesAhead = 256;
 /// How many pages in a row one reading thread takes: pages in a row mostly share a folder, which
 /// the thread then opens once, rather than every thread opening every folder.
 constexpr std::size_t kPagesInTurn = 16;
+
+/// While the work table is filled nothing is put in place, and the reading threads may go
+/// further ahead: up to this many pages, each holding at most two files open (its new content
+/// and its folder), within half the open files allowed beyond a thousand.
+constexpr std::size_t kMostPagesAheadWhileFilling = 8192;
+
+std::size_t pagesAheadWhileFilling() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return kPagesAhead;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return kMostPagesAheadWhileFilling;
+    const std::size_t spare = limit.rlim_cur > 1024 ? (limit.rlim_cur - 1024) / 4 : 0;
+    return std::clamp(spare, kPagesAhead, kMostPagesAheadWhileFilling);
+}
 
 /// One reading thread per core, at most four: the thread that puts pages in place mostly waits for syncs.
 std::size_t readingThreads() {
@@ -122,8 +140,12 @@ public:
             history_->discard(outcome.kept);
     }
 
-    /// Set once the run stops for want of room in the history; the reading threads look at it.
+    /// Set once the run stops for want of room in the history, or is abandoned; the reading
+    /// threads look at it.
     bool stopped() const { return stopped_.load(); }
+
+    /// Nothing more is put in place: the run failed before it placed any page.
+    void abandon() { stopped_.store(true); }
 
     /// The last page goes through the copy scratch file, which afterwards holds its rewritten copy
     /// whether or not it needed a change.
@@ -335,7 +357,9 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     }
 
     std::vector<FileProblem> folderProblems;
-    const collect::PathList pages = collectPages(store_, settings, &temporaryNames_, folderProblems);
+    const collect::PathList pages = walkPages(settings, &temporaryNames_, folderProblems);
+    if (pages.empty())
+        collect::fillWorkTable(store_, pages);
     if (refusedForNoPages(pages, folderProblems, sink_))
         return false;
     sink_.progressRange(0, static_cast<int>(pages.size()));
@@ -359,7 +383,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         };
         std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>> outcomes;
         for (std::size_t i = 0; i < readers; ++i)
-            outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(kPagesAhead / readers));
+            outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(pagesAheadWhileFilling() / readers));
         std::vector<std::jthread> reading;
         // Declared after the threads, so that on leaving the queues let go of them before they are joined.
         struct CancelOnExit {
@@ -381,6 +405,20 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
                 queue.finish();
             });
         }
+        // The work table is filled while the reading threads go ahead. No page is put in place
+        // before it is committed, so a store that fails leaves every page as it was.
+        try {
+            collect::fillWorkTable(store_, pages);
+        } catch (...) {
+            placing.abandon();
+            for (auto& queue : outcomes) {
+                while (std::optional<PageOutcome> outcome = queue->pop())
+                    placing.drop(*outcome);
+            }
+            throw;
+        }
+        for (auto& queue : outcomes)
+            queue->setCapacity(kPagesAhead / readers);
         for (std::size_t page = 0; page < last && !placing.stopped(); ++page) {
             if (laterVisit(page)) {
                 placing.placeLaterVisit(page, earlier[page]);

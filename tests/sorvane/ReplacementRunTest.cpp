@@ -10,11 +10,13 @@
 
 #include "history/HistoryRecorder.h"
 #include "history/RunUndo.h"
+#include "store/StoreError.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 
 using namespace testing_support;
@@ -197,6 +199,39 @@ TEST_P(PagesReachedTwice, haveBothVisitsAppliedInOrderWithNothingNamedAndAreUndo
 }
 
 INSTANTIATE_TEST_SUITE_P(TreeSizes, PagesReachedTwice, testing::Values(1, 50, 300, 2000));
+
+TEST_F(ReplacementRunTest, aStoreThatFailsWhileTheWorkTableIsFilledLeavesEveryPageAndKeepsNothing) {
+    // The pages are read while the table is filled; the last row the table is given fails.
+    std::map<std::string, std::string> before;
+    for (int n = 0; n < 1500; ++n) {
+        const std::string name = "d" + std::to_string(n / 100) + "/p" + std::to_string(n) + ".html";
+        before[tree_.write(name, "<!-- start -->\r\nold " + std::to_string(n) + "\r\n<!-- end -->\r\n")] = "";
+    }
+    const std::string last = tree_.write("zz/last.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    before[last] = "";
+    for (auto& [path, bytes] : before)
+        bytes = readBytes(path);
+    store_.Execute("INSERT INTO データ (名称) VALUES (?) ;", {"from the run before"});
+    store_.Execute("CREATE TEMP TRIGGER failing BEFORE INSERT ON データ WHEN NEW.名称 = '" + last +
+                   "' BEGIN SELECT RAISE(ABORT, 'the disk failed'); END;");
+    auto started = history::HistoryRecorder::start(program_folder_, history::kRunOfList, "list", 20);
+    auto& history = std::get<history::HistoryRecorder>(started);
+    {
+        auto held = holdProgramFolder(program_folder_);
+        sorvane::ReplacementRun run(store_, program_folder_, held, sink_, &history);
+        EXPECT_THROW(run.renewal(settings()), store::StoreError);
+    }
+    const std::string runFolder = history.folder();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(runFolder), {}), 3)
+        << "the run's header, records and mark only: no old content kept";
+    history.finish();
+    for (const auto& [path, bytes] : before)
+        EXPECT_EQ(readBytes(path), bytes) << path;
+    EXPECT_FALSE(std::filesystem::exists(runFolder)) << "a run that changed nothing records nothing";
+    auto& rows = store_.OpenRecordset("SELECT 名称 FROM データ ;");
+    ASSERT_FALSE(rows.Eof());
+    EXPECT_EQ(rows.text(0), "from the run before") << "the table as it was";
+}
 
 TEST_F(ReplacementRunTest, aFileLargerThanOneReadIsRewrittenWhole) {
     std::string lines;
