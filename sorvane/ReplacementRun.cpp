@@ -382,8 +382,9 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             return page % kPagesInTurn == 0 ? page + (readers - 1) * kPagesInTurn : page;
         };
         std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>> outcomes;
+        const std::size_t aheadWhileFilling = pagesAheadWhileFilling();
         for (std::size_t i = 0; i < readers; ++i)
-            outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(pagesAheadWhileFilling() / readers));
+            outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(aheadWhileFilling / readers));
         std::vector<std::jthread> reading;
         // Declared after the threads, so that on leaving the queues let go of them before they are joined.
         struct CancelOnExit {
