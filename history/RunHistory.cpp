@@ -91,8 +91,9 @@ template <typename Take> std::size_t eachRecord(std::string_view whole, std::siz
 }
 
 /// eachRecord over the whole pages file at `path`, read a piece at a time, so that the file is
-/// never held whole beside the records taken from it.
-template <typename Take> void eachRecordOfFile(const std::string& path, Take take) {
+/// never held whole beside the records taken from it. Gives where the last whole record ends,
+/// unless `take` stopped it.
+template <typename Take> std::size_t eachRecordOfFile(const std::string& path, Take take) {
     std::ifstream in(path, std::ios::binary);
     std::string stretch;
     std::size_t base = 0;
@@ -106,12 +107,13 @@ template <typename Take> void eachRecordOfFile(const std::string& path, Take tak
             return !stopped;
         });
         if (stopped)
-            return;
+            return base + used;
         // What is left is the start of a record the next piece ends, or, at the file's end, one
         // that a kill cut short.
         stretch.erase(0, used);
         base += used;
     }
+    return base;
 }
 
 bool holdsARecord(std::string_view whole) {
@@ -263,6 +265,50 @@ std::optional<HistoryRun> RunHistory::run(std::uint64_t number) const {
     run->interrupted = run->interrupted || unfinished;
     run->pages = recordsGotTo(folder, unfinished);
     return run;
+}
+
+std::optional<HistoryRun> RunHistory::runWithoutPages(std::uint64_t number) const {
+    auto run = header(number);
+    if (run && unfinishedFrom(folderOf(number)))
+        run->interrupted = true;
+    return run;
+}
+
+void RunHistory::eachPageNewestFirst(std::uint64_t number, const std::function<void(HistoryPage&&)>& take) const {
+    const std::string folder = folderOf(number);
+    const auto unfinished = unfinishedFrom(folder);
+    const std::string pagesFile = folder + "/" + std::string(kRunPagesFile);
+    // A record is told apart only from where it begins (a path may hold any byte), so a first
+    // pass notes where each one does.
+    std::vector<std::uint64_t> starts;
+    const std::uint64_t end = eachRecordOfFile(pagesFile, [&starts](std::size_t offset, HistoryPage&&) {
+        starts.push_back(offset);
+        return true;
+    });
+    std::ifstream in(pagesFile, std::ios::binary);
+    files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
+    std::string piece;
+    std::vector<HistoryPage> pages;
+    for (std::size_t last = starts.size(); last > 0;) {
+        const std::uint64_t to = last == starts.size() ? end : starts[last];
+        std::size_t first = last - 1; // at least one record, however long
+        while (first > 0 && to - starts[first - 1] <= kRecordPieceBytes)
+            --first;
+        piece.resize(to - starts[first]);
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(starts[first]));
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        piece.resize(static_cast<std::size_t>(in.gcount()));
+        pages.clear();
+        eachRecord(piece, starts[first], [&](std::size_t offset, HistoryPage&& page) {
+            if (!unfinished || offset < *unfinished || gotTo(folder, page, folders))
+                pages.push_back(std::move(page));
+            return true;
+        });
+        for (auto page = pages.rbegin(); page != pages.rend(); ++page)
+            take(std::move(*page));
+        last = first;
+    }
 }
 
 std::vector<HistoryRun> RunHistory::runs() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -74,6 +75,11 @@ public:
     /// The runs, newest first, with their pages.
     std::vector<HistoryRun> runs() const;
     std::optional<HistoryRun> run(std::uint64_t number) const;
+    /// Run `number` without its pages: what a caller that reads them one by one needs first.
+    std::optional<HistoryRun> runWithoutPages(std::uint64_t number) const;
+    /// Hands the pages of run `number` (those `run` gives) to `take`, newest first, reading the
+    /// records a piece at a time, so that a run of a million pages is never held whole.
+    void eachPageNewestFirst(std::uint64_t number, const std::function<void(HistoryPage&&)>& take) const;
     std::optional<std::uint64_t> newest() const;
 
     /// The number for a new run: above every number a run of this history had, those pruned

@@ -25,21 +25,20 @@ namespace {
 /// Takes back the pages of one run, newest record first.
 class Undo {
 public:
-    Undo(const files::ProgramFolder& programFolder, const HistoryRun& run, HistoryRecorder& recorder,
-         UndoOutcome& outcome)
-        : run_(run), folder_(RunHistory(programFolder).folderOf(run.number)), names_(programFolder),
+    Undo(const files::ProgramFolder& programFolder, std::uint64_t run, HistoryRecorder& recorder, UndoOutcome& outcome)
+        : history_(programFolder), run_(run), folder_(history_.folderOf(run)), names_(programFolder),
           recorder_(recorder), outcome_(outcome) {
         replacements_.recordInto(recorder_);
     }
 
     void restoreAll() {
-        for (auto page = run_.pages.rbegin(); page != run_.pages.rend(); ++page) {
+        history_.eachPageNewestFirst(run_, [this](HistoryPage&& page) {
             // A page replaced twice in the run (two lists of a batch) is put back one step at a
             // time: the later step must be in place before the earlier one is looked at.
-            if (pending_.contains(page->path))
+            if (pending_.contains(page.path))
                 finishGroup();
-            restore(*page);
-        }
+            restore(page);
+        });
         finishGroup();
     }
 
@@ -131,7 +130,7 @@ private:
         if (auto failure = files::updateInPlace(folder_ + "/" + page.kept, pinned))
             outcome_.failed.push_back(*failure);
         else
-            outcome_.restored.push_back(page.path);
+            outcome_.addRestored(page.path);
     }
 
     void finishGroup() {
@@ -145,7 +144,7 @@ private:
         while (!waiting_.empty() && !replacements_.holds(settledUpTo_)) {
             pending_.erase(waiting_.front());
             if (!failedTags_.contains(settledUpTo_))
-                outcome_.restored.push_back(std::move(waiting_.front()));
+                outcome_.addRestored(std::move(waiting_.front()));
             waiting_.pop_front();
             ++settledUpTo_;
         }
@@ -160,7 +159,8 @@ private:
         }
     }
 
-    const HistoryRun& run_;
+    RunHistory history_;
+    std::uint64_t run_;
     std::string folder_;
     files::TemporaryNames names_;
     HistoryRecorder& recorder_;
@@ -192,8 +192,7 @@ std::variant<UndoOutcome, UndoRefusal> finishUndo(const files::ProgramFolder& pr
                                                   std::uint64_t undone, std::size_t keep,
                                                   std::optional<std::uint64_t> keepBytes) {
     RunHistory history(programFolder);
-    std::optional<HistoryRun> run = history.run(undone);
-    if (!run)
+    if (!history.runWithoutPages(undone))
         return UndoRefusal{UndoRefusal::Reason::NoSuchRun, undone};
     auto resumed = HistoryRecorder::resume(programFolder, number);
     if (auto* error = std::get_if<files::FileError>(&resumed))
@@ -203,7 +202,7 @@ std::variant<UndoOutcome, UndoRefusal> finishUndo(const files::ProgramFolder& pr
     outcome.undone = undone;
     outcome.finished = number;
     // The pages it put back before it was interrupted hold their old content again: passed over.
-    Undo(programFolder, *run, recorder, outcome).restoreAll();
+    Undo(programFolder, undone, recorder, outcome).restoreAll();
     if (recorder.recordedPages() > 0)
         outcome.recordedAs = number;
     recorder.finish();
@@ -232,13 +231,12 @@ std::variant<UndoOutcome, UndoRefusal> undoRun(const files::ProgramFolder& progr
         number = history.newest();
         if (!number)
             return UndoRefusal{UndoRefusal::Reason::NoRuns};
-        if (auto newest = history.run(*number); newest && newest->interrupted) {
+        if (auto newest = history.runWithoutPages(*number); newest && newest->interrupted) {
             if (auto undone = undoneBy(*newest))
                 return finishUndo(programFolder, *number, *undone, keep, keepBytes);
         }
     }
-    std::optional<HistoryRun> run = history.run(*number);
-    if (!run)
+    if (!history.runWithoutPages(*number))
         return UndoRefusal{UndoRefusal::Reason::NoSuchRun, *number};
 
     // The run undone stays while the undo reads from it, however few runs are kept: the history
@@ -249,8 +247,8 @@ std::variant<UndoOutcome, UndoRefusal> undoRun(const files::ProgramFolder& progr
     auto& recorder = std::get<HistoryRecorder>(started);
     UndoOutcome outcome;
     outcome.undone = *number;
-    Undo(programFolder, *run, recorder, outcome).restoreAll();
-    if (!outcome.restored.empty())
+    Undo(programFolder, *number, recorder, outcome).restoreAll();
+    if (outcome.restoredCount > 0)
         outcome.recordedAs = recorder.number();
     recorder.finish();
     pruneAfterUndo(history, recorder.number(), keep, keepBytes);

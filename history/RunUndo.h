@@ -17,12 +17,22 @@ namespace history {
 struct UndoOutcome {
     std::uint64_t undone = 0;                ///< the run taken back
     std::optional<std::uint64_t> recordedAs; ///< the run that records the undo, when it restored any page
-    std::vector<std::string> restored;       ///< pages given back their old content
-    std::vector<std::string> changedSince;   ///< pages changed (or removed) since the run: left alone
-    std::vector<files::FileError> failed;    ///< pages that could not be restored: left as they were
+    std::size_t restoredCount = 0;           ///< pages given back their old content
+    /// The first of them, no more than kRestoredNamed: an undo of a million pages holds no
+    /// million paths.
+    std::vector<std::string> restored;
+    std::vector<std::string> changedSince; ///< pages changed (or removed) since the run: left alone
+    std::vector<files::FileError> failed;  ///< pages that could not be restored: left as they were
     /// An undo of `undone` that had been interrupted and that this one finished, recording into it
     /// (then `recordedAs` too): `restored` holds the pages it put back now.
     std::optional<std::uint64_t> finished;
+
+    static constexpr std::size_t kRestoredNamed = 100;
+    void addRestored(std::string path) {
+        if (restored.size() < kRestoredNamed)
+            restored.push_back(std::move(path));
+        ++restoredCount;
+    }
 };
 
 /// Why nothing was taken back.

@@ -95,12 +95,12 @@ int undoCommand(const files::ProgramFolder& programFolder, const files::ProgramF
         err << "not restored, changed since run " << outcome.undone << ": " << escapedForTerminal(path) << "\n";
     for (const files::FileError& failure : outcome.failed)
         err << "not restored, cannot put back " << escapedForTerminal(failure.path) << ": " << failure.cause() << "\n";
-    const char* pages = outcome.restored.size() == 1 ? " page" : " pages";
+    const char* pages = outcome.restoredCount == 1 ? " page" : " pages";
     if (outcome.finished) {
-        out << "finished the interrupted undo run " << *outcome.finished << ": restored " << outcome.restored.size()
+        out << "finished the interrupted undo run " << *outcome.finished << ": restored " << outcome.restoredCount
             << " more" << pages << " of run " << outcome.undone << "\n";
     } else {
-        out << "restored " << outcome.restored.size() << pages << " of run " << outcome.undone;
+        out << "restored " << outcome.restoredCount << pages << " of run " << outcome.undone;
         if (outcome.recordedAs)
             out << " (this undo is run " << *outcome.recordedAs << ")";
         out << "\n";

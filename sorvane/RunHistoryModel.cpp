@@ -40,14 +40,18 @@ std::string nameShown(const history::HistoryRun& run) {
     return run.kind == history::kRunOfUndo ? "No." + run.name : run.name;
 }
 
-void appendPart(std::string& text, const std::string& heading, const std::vector<std::string>& lines) {
-    if (lines.empty())
+/// `lines` are the first of `count` pages (all of them unless said).
+void appendPart(std::string& text, const std::string& heading, const std::vector<std::string>& lines,
+                std::optional<std::size_t> count = std::nullopt) {
+    const std::size_t all = count.value_or(lines.size());
+    if (all == 0)
         return;
-    text += "\n\n" + heading + "：" + std::to_string(lines.size()) + " 件";
-    for (std::size_t i = 0; i < lines.size() && i < kPagesNamed; ++i)
-        text += "\n" + lines[i];
-    if (lines.size() > kPagesNamed)
-        text += "\nほか " + std::to_string(lines.size() - kPagesNamed) + " 件";
+    text += "\n\n" + heading + "：" + std::to_string(all) + " 件";
+    std::size_t named = 0;
+    for (; named < lines.size() && named < kPagesNamed; ++named)
+        text += "\n" + lines[named];
+    if (all > named)
+        text += "\nほか " + std::to_string(all - named) + " 件";
 }
 
 std::vector<std::string> shown(const std::vector<std::string>& paths) {
@@ -149,8 +153,8 @@ std::string RunHistoryModel::nothingToUndoText(std::size_t index) const {
 std::string RunHistoryModel::outcomeText(const history::UndoOutcome& outcome) {
     const std::string run = "No." + std::to_string(outcome.undone);
     std::string text =
-        outcome.restored.empty() ? run + " で元に戻したページはありません。" : run + " を元に戻しました。";
-    appendPart(text, "元に戻したページ", shown(outcome.restored));
+        outcome.restoredCount == 0 ? run + " で元に戻したページはありません。" : run + " を元に戻しました。";
+    appendPart(text, "元に戻したページ", shown(outcome.restored), outcome.restoredCount);
     appendPart(text, "その後に変更されたため、そのままにしたページ", shown(outcome.changedSince));
     std::vector<std::string> failed;
     for (const files::FileError& error : outcome.failed)

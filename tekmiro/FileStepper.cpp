@@ -210,7 +210,7 @@ bool FileStepper::undoLastUpdate(const files::ProgramFolderLock& held) {
     if (!outcome.changedSince.empty())
         sink_.changedSinceUpdate(page);
     showAgain(page);
-    return !outcome.restored.empty();
+    return outcome.restoredCount > 0;
 }
 
 void FileStepper::showAgain(const std::string& page) {

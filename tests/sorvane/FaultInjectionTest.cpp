@@ -512,7 +512,7 @@ TEST_P(HistoryFull, theRunStopsBeforeThePageItCannotKeepAndRecordsExactlyThePage
     auto held = holdProgramFolder(programFolder);
     auto undone = history::undoRun(programFolder, held, runs[0].number, 20);
     ASSERT_TRUE(std::holds_alternative<history::UndoOutcome>(undone));
-    EXPECT_EQ(std::get<history::UndoOutcome>(undone).restored.size(), changedPages.size());
+    EXPECT_EQ(std::get<history::UndoOutcome>(undone).restoredCount, changedPages.size());
     expectChangedBefore(pages.begin());
 }
 

@@ -37,22 +37,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutcomeText,
     testing::Values(
         OutcomeCase{"restored",
-                    {4, 5, {"/site/a.html"}, {}, {}, std::nullopt},
+                    {4, 5, 1, {"/site/a.html"}, {}, {}, std::nullopt},
                     "No.4 を元に戻しました。\n\n元に戻したページ：1 件\n/site/a.html"},
         OutcomeCase{"everyKind",
-                    {2, 3, {"/a.html"}, {"/b.html"}, {{"/c.html", EACCES}}, std::nullopt},
+                    {2, 3, 1, {"/a.html"}, {"/b.html"}, {{"/c.html", EACCES}}, std::nullopt},
                     "No.2 を元に戻しました。\n\n元に戻したページ：1 件\n/a.html"
                     "\n\nその後に変更されたため、そのままにしたページ：1 件\n/b.html"
                     "\n\n元に戻せなかったページ（そのままです）：1 件\n/c.html（アクセスが許可されていません）"},
         OutcomeCase{
             "nothingRestored",
-            {7, std::nullopt, {}, {"/b.html"}, {}, std::nullopt},
+            {7, std::nullopt, 0, {}, {"/b.html"}, {}, std::nullopt},
             "No.7 で元に戻したページはありません。\n\nその後に変更されたため、そのままにしたページ：1 件\n/b.html"},
         OutcomeCase{"manyPages",
-                    {1, 2, pagesNamed(12), {}, {}, std::nullopt},
+                    {1, 2, 12, pagesNamed(12), {}, {}, std::nullopt},
                     "No.1 を元に戻しました。\n\n元に戻したページ：12 件\n/site/1.html\n/site/2.html\n/site/3.html\n"
                     "/site/4.html\n/site/5.html\n/site/6.html\n/site/7.html\n/site/8.html\n/site/9.html\n"
-                    "/site/10.html\nほか 2 件"}),
+                    "/site/10.html\nほか 2 件"},
+        // An undo names only its first pages; the count is of them all.
+        OutcomeCase{"morePagesThanNamed",
+                    {1, 2, 250000, pagesNamed(history::UndoOutcome::kRestoredNamed), {}, {}, std::nullopt},
+                    "No.1 を元に戻しました。\n\n元に戻したページ：250000 件\n/site/1.html\n/site/2.html\n/site/3.html\n"
+                    "/site/4.html\n/site/5.html\n/site/6.html\n/site/7.html\n/site/8.html\n/site/9.html\n"
+                    "/site/10.html\nほか 249990 件"}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.what); });
 
 TEST(RunRows, markARunThatWasInterrupted) {
