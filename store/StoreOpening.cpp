@@ -31,16 +31,14 @@ struct Diagnosis {
     StoreProblem problem;
 };
 
-/// Reading the table names is the first use of the password and the first read of the file.
+/// Reading the table names is the first use of the password and the first read of the file. A
+/// store cut short fails it too: its first page tells more pages than the file holds. Its
+/// pages are not all read now (a check of each would cost a run at a million pages a second);
+/// a page damaged otherwise fails the statement that meets it, inside its transaction.
 constexpr Diagnosis kReadingTables[] = {
     {SQLITE_BUSY, StoreProblem::InUse},
     {SQLITE_NOTADB, StoreProblem::NotAStore},
     {SQLITE_CORRUPT, StoreProblem::Damaged},
-};
-
-/// Checking the pages comes after the file has shown itself a store.
-constexpr Diagnosis kCheckingPages[] = {
-    {SQLITE_BUSY, StoreProblem::InUse},
 };
 
 StoreProblem diagnose(int result, std::span<const Diagnosis> diagnoses, StoreProblem otherwise) {
@@ -96,17 +94,6 @@ std::variant<Store, StoreOpenError> Store::open(const files::ProgramFolder& fold
         if (!found.contains(name))
             return StoreOpenError{StoreProblem::TablesMissing, path, std::string("it has no table ") + name};
     }
-    // A store cut short still shows its tables; its lost pages would only fail some later
-    // statement, halfway through a task. Checked now, before anything is written.
-    std::string firstFinding;
-    result = eachRow(database, "PRAGMA quick_check;", [&](const std::string& finding) {
-        if (firstFinding.empty())
-            firstFinding = finding;
-    });
-    if (result != SQLITE_DONE)
-        return StoreOpenError{diagnose(result, kCheckingPages, StoreProblem::Damaged), path, database.message()};
-    if (firstFinding != "ok")
-        return StoreOpenError{StoreProblem::Damaged, path, firstFinding};
     // SQLite falls back to reading a file that it may not write; every task writes.
     if (sqlite3_db_readonly(database.handle(), "main") == 1)
         return StoreOpenError{StoreProblem::ReadOnly, path, "read-only"};
