@@ -2,8 +2,8 @@
 #include "Form1.h"
 #include "OpenFileLimit.h"
 
-#include "platform/InitStoreCommand.h"
 #include "platform/WindowProgram.h"
+#include "store/InitStoreCommand.h"
 
 #include "files/DataFolder.h"
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         // written is dropped and the run reports through its exit status.
         std::signal(SIGPIPE, SIG_IGN);
         if (argc == 2 && std::string_view(argv[1]) == "--init-store")
-            return platform::runInitStoreCommand("sorvane", *programFolder, std::cout, std::cerr);
+            return store::runInitStoreCommand("sorvane", *programFolder, std::cout, std::cerr);
         if (argc == 2 && std::string_view(argv[1]) == "--where") {
             std::cout << programFolder->path() << "\n";
             return std::cout.flush() ? sorvane::kExitDone : sorvane::kExitUsage;

@@ -1,6 +1,6 @@
 #include "Form1.h"
 
-#include "platform/InitStoreCommand.h"
+#include "store/InitStoreCommand.h"
 #include "platform/WindowProgram.h"
 
 #include "files/DataFolder.h"
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     if (argc > 1) {
         if (argc == 2 && std::string(argv[1]) == "--init-store")
-            return platform::runInitStoreCommand("tekmiro", *programFolder, std::cout, std::cerr);
+            return store::runInitStoreCommand("tekmiro", *programFolder, std::cout, std::cerr);
         std::cerr << "Usage: tekmiro [--init-store]\n";
         return 2;
     }

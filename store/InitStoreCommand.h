@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string_view>
 
-namespace platform {
+namespace store {
 
 /// The `--init-store` command of both programs: creates the settings file and an empty store in
 /// `folder` where they are missing, says what it did, and gives the exit status (0 or 2). Its
@@ -13,4 +13,4 @@ namespace platform {
 int runInitStoreCommand(std::string_view programName, const files::ProgramFolder& folder, std::ostream& out,
                         std::ostream& err);
 
-} // namespace platform
+} // namespace store

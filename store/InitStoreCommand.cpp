@@ -1,8 +1,8 @@
 #include "InitStoreCommand.h"
 
-#include "store/Store.h"
+#include "Store.h"
 
-namespace platform {
+namespace store {
 
 int runInitStoreCommand(std::string_view programName, const files::ProgramFolder& folder, std::ostream& out,
                         std::ostream& err) {
@@ -21,4 +21,4 @@ int runInitStoreCommand(std::string_view programName, const files::ProgramFolder
     }
 }
 
-} // namespace platform
+} // namespace store

@@ -1,7 +1,7 @@
 #include "support/TempFolder.h"
 
 #include "files/ProgramFolderLock.h"
-#include "platform/InitStoreCommand.h"
+#include "store/InitStoreCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 TEST(InitStoreCommand, saysWhatItCreated) {
     TempFolder folder;
     std::ostringstream out, err;
-    EXPECT_EQ(platform::runInitStoreCommand("tekmiro", files::ProgramFolder(folder.path()), out, err), 0);
+    EXPECT_EQ(store::runInitStoreCommand("tekmiro", files::ProgramFolder(folder.path()), out, err), 0);
     EXPECT_EQ(out.str(), "created " + folder.at("data.ini") + "\ncreated " + folder.at("data.mdb") + "\n");
     EXPECT_EQ(err.str(), "");
 }
@@ -23,9 +23,9 @@ TEST(InitStoreCommand, createsTheStoreOnceAndKeepsItAfterwards) {
     TempFolder folder;
     std::ostringstream out, err;
     files::ProgramFolder programFolder(folder.path());
-    EXPECT_EQ(platform::runInitStoreCommand("sorvane", programFolder, out, err), 0);
+    EXPECT_EQ(store::runInitStoreCommand("sorvane", programFolder, out, err), 0);
     std::string bytes = testing_support::readBytes(folder.at("data.mdb"));
-    EXPECT_EQ(platform::runInitStoreCommand("sorvane", programFolder, out, err), 0);
+    EXPECT_EQ(store::runInitStoreCommand("sorvane", programFolder, out, err), 0);
     EXPECT_EQ(testing_support::readBytes(folder.at("data.mdb")), bytes);
     EXPECT_NE(out.str().find(folder.at("data.mdb") + " exists; left as it is"), std::string::npos) << out.str();
 }
@@ -36,7 +36,7 @@ TEST(InitStoreCommand, aFolderHeldByAnotherOperationIsAProblemNamingTheFolder) {
     auto held = files::ProgramFolderLock::acquire(programFolder);
     ASSERT_TRUE(std::holds_alternative<files::ProgramFolderLock>(held));
     std::ostringstream out, err;
-    EXPECT_EQ(platform::runInitStoreCommand("tekmiro", programFolder, out, err), 2);
+    EXPECT_EQ(store::runInitStoreCommand("tekmiro", programFolder, out, err), 2);
     EXPECT_EQ(err.str().rfind("tekmiro: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(folder.path()), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
@@ -47,7 +47,7 @@ TEST(InitStoreCommand, settingsThatCannotBeReadAreAProblemOfTheProgram) {
     TempFolder folder;
     folder.folder("data.ini");
     std::ostringstream out, err;
-    EXPECT_EQ(platform::runInitStoreCommand("sorvane", files::ProgramFolder(folder.path()), out, err), 2);
+    EXPECT_EQ(store::runInitStoreCommand("sorvane", files::ProgramFolder(folder.path()), out, err), 2);
     EXPECT_EQ(err.str().rfind("sorvane: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(folder.at("data.ini")), std::string::npos) << err.str();
     EXPECT_FALSE(testing_support::exists(folder.at("data.mdb")));
