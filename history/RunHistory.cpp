@@ -193,11 +193,12 @@ bool recordsAnyPage(const std::string& folder) {
 } // namespace
 
 std::string historyRecord(const HistoryPage& page) {
-    std::string record =
-        page.kept + " " + page.newContent.text() + " " + std::to_string(page.path.size()) + " " + page.path;
+    std::string record = page.kept;
+    record.append(" ").append(page.newContent.text());
+    record.append(" ").append(std::to_string(page.path.size())).append(" ").append(page.path);
     if (!page.folder.empty())
-        record += " " + std::to_string(page.folder.size()) + " " + page.folder;
-    return record + "\n";
+        record.append(" ").append(std::to_string(page.folder.size())).append(" ").append(page.folder);
+    return record.append("\n");
 }
 
 std::variant<files::OpenedPinnedFile, files::FileError> openRecordedPage(const HistoryPage& record,

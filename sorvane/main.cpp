@@ -1,8 +1,7 @@
 #include "CommandLine.h"
-#include "Form1.h"
 #include "OpenFileLimit.h"
+#include "WindowsModule.h"
 
-#include "platform/WindowProgram.h"
 #include "store/InitStoreCommand.h"
 
 #include "files/DataFolder.h"
@@ -31,9 +30,5 @@ int main(int argc, char** argv) {
         std::vector<std::string> arguments(argv + 1, argv + argc);
         return sorvane::runCommandLine(arguments, *programFolder, std::cout, std::cerr);
     }
-    return platform::runWindowProgram(
-        argc, argv, QStringLiteral("Sorvane"), *programFolder,
-        [](store::Store& store, platform::Dialogs& dialogs, const files::ProgramFolder& folder) {
-            return std::make_unique<sorvane::Form1>(store, dialogs, folder);
-        });
+    return sorvane::runWindowsModule(argc, argv, *programFolder, std::cerr);
 }

@@ -152,6 +152,9 @@ SQL
 check "the sqlcipher shell stored a list with the key from data.ini" \
     same "$(printf "PRAGMA key = '%s';\nSELECT 名称 FROM リスト;\n" "$key" | sqlcipher "$data/data.mdb" | tail -n 1)" news
 
+# The windows are a module of their own; without a display, the offscreen platform keeps them up.
+check "sorvane without arguments loads its windows and keeps them open" \
+    eval '[[ $(QT_QPA_PLATFORM=offscreen timeout 5 sorvane >/dev/null 2>&1; echo $?) == 124 ]]'
 output=$(sorvane --run-list news)
 check "sorvane --run-list ran the list" same "$output" "更新終了！！"
 check "a page with LF lines got the content in LF" \
