@@ -1,12 +1,11 @@
 #include "Cp932.h"
 
+#include "CharacterWidths.h"
 #include "IconvConverter.h"
 #include "JisVariants.h"
 
 #include <array>
 #include <cstdio>
-#include <map>
-#include <set>
 
 namespace text {
 
@@ -31,13 +30,13 @@ const Cp932& Cp932::table() {
 
 Cp932::Cp932() : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), toBytes_(new std::uint16_t[0x10000]()) {
     IconvConverter decoder("UTF-32LE", "CP932");
-    std::map<char32_t, std::set<std::size_t>> widths;
+    CharacterWidths widths;
     for (int b = 0; b < 256; ++b) {
         char byte = static_cast<char>(b);
         single_[b] = isLead(static_cast<unsigned char>(b)) ? kUndefined
                                                            : oneCodePoint(decoder.convert(std::string_view(&byte, 1)));
         if (single_[b] != kUndefined)
-            widths[single_[b]].insert(1);
+            widths.add(single_[b], 1);
     }
     for (int i = 0; i < 256 * 256; ++i)
         pairs_[i] = kUndefined;
@@ -51,17 +50,16 @@ Cp932::Cp932() : single_(new char32_t[256]), pairs_(new char32_t[256 * 256]), to
             char32_t ch = oneCodePoint(decoder.convert(std::string_view(pair, 2)));
             pairs_[lead * 256 + trail] = ch;
             if (ch != kUndefined)
-                widths[ch].insert(2);
+                widths.add(ch, 2);
         }
     }
 
     // The canonical encoding of each character is the one the C library writes, provided it
     // reads back as the same character (which rules out look-alike fallbacks).
     IconvConverter encoder("CP932", "UTF-32LE");
-    for (const auto& [ch, lengths] : widths) {
-        if (lengths.size() > 1)
-            widthIsUniform_ = false;
-        if (ch > 0xFFFF)
+    widthIsUniform_ = widths.uniform();
+    for (char32_t ch = 0; ch <= 0xFFFF; ++ch) {
+        if (!widths.known(ch))
             continue;
         const char utf32[4] = {static_cast<char>(ch & 0xFF), static_cast<char>((ch >> 8) & 0xFF), 0, 0};
         std::string bytes = encoder.convert(std::string_view(utf32, 4));

@@ -1,11 +1,9 @@
 #include "EucJp.h"
 
+#include "CharacterWidths.h"
 #include "Cp932.h"
 #include "IconvConverter.h"
 #include "JisVariants.h"
-
-#include <map>
-#include <set>
 
 namespace text {
 
@@ -46,12 +44,12 @@ const EucJp& EucJp::table() {
 EucJp::EucJp()
     : jis0208_(new char32_t[kCells * kCells]), jis0212_(new char32_t[kCells * kCells]),
       toBytes_(new std::uint16_t[0x10000]()) {
-    std::map<char32_t, std::set<std::size_t>> widths;
+    CharacterWidths widths;
     for (char32_t ch = 0; ch < 0x80; ++ch)
-        widths[ch].insert(1);
+        widths.add(ch, 1);
     for (char32_t ch = kFirstKatakana; ch <= kLastKatakana; ++ch) {
         toBytes_[ch] = static_cast<std::uint16_t>(kKatakanaLead << 8 | (ch - kFirstKatakana + 0xA1));
-        widths[ch].insert(2);
+        widths.add(ch, 2);
     }
 
     // The two-byte codes are code page 932's, whose pairs are these rows and cells moved about;
@@ -73,7 +71,7 @@ EucJp::EucJp()
             jis0208_[cellIndex(lead, trail)] = ch;
             if (ch == kUndefined)
                 continue;
-            widths[ch].insert(2);
+            widths.add(ch, 2);
             // Row and cell order makes the first code of a character the one written.
             if (ch >= 0x80 && ch <= 0xFFFF && toBytes_[ch] == 0)
                 toBytes_[ch] = static_cast<std::uint16_t>(lead << 8 | trail);
@@ -87,13 +85,11 @@ EucJp::EucJp()
             const char32_t ch = oneCodePoint(decoder.convert(std::string_view(bytes, 3)));
             jis0212_[cellIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] = ch;
             if (ch != kUndefined)
-                widths[ch].insert(3);
+                widths.add(ch, 3);
         }
     }
 
-    for (const auto& [ch, lengths] : widths)
-        if (lengths.size() > 1)
-            widthIsUniform_ = false;
+    widthIsUniform_ = widths.uniform();
 
     // Text typed on Linux holds another code point for a few JIS characters; it is the same
     // character, so it gets that character's code.
