@@ -15,18 +15,19 @@ namespace {
 constexpr int kNameAttempts = 100;
 
 /// The new file, anonymous where the file system allows it, so that a kill while it is written
-/// leaves nothing behind; otherwise under a temporary name.
+/// leaves nothing behind; otherwise under a temporary name. It asks for the permission bits
+/// `mode`, which it will be given anyway, so that they mostly need not be set afterwards.
 std::variant<FileHandle, FileError> createNewFile(const PinnedFile& original, TemporaryNames& names,
-                                                  std::string& linkedName) {
+                                                  std::string& linkedName, mode_t mode) {
     int folder = original.folder->fd();
-    FileHandle file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    FileHandle file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (file.isOpen())
         return file;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return FileError{original.path, errno};
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = names.next();
-        file = FileHandle(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        file = FileHandle(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (file.isOpen()) {
             linkedName = std::move(name);
             return file;
@@ -58,7 +59,12 @@ int carryFileAttributes(const struct stat& old, int originalFd, int newFd) {
         (void)!fchown(newFd, old.st_uid, old.st_gid); // keeps the owner where we may
     if (int error = copyExtendedAttributes(originalFd, newFd))
         return error;
-    if (fchmod(newFd, old.st_mode & 07777) != 0)
+    // Looking costs less than setting: a file made asking for the old bits has them unless the
+    // umask, an access control list or a change of owner took some.
+    struct stat made {};
+    if (fstat(newFd, &made) != 0)
+        return errno;
+    if ((made.st_mode & 07777) != (old.st_mode & 07777) && fchmod(newFd, old.st_mode & 07777) != 0)
         return errno;
     return 0;
 }
@@ -75,7 +81,7 @@ std::variant<FileHandle, FileError> makeNewFile(const PinnedFile& original, int 
                                                 std::string& linkedName) {
     if (faccessat(original.folder->fd(), original.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return FileError{original.path, errno};
-    auto created = createNewFile(original, names, linkedName);
+    auto created = createNewFile(original, names, linkedName, attributes.st_mode & 0777);
     if (auto* error = std::get_if<FileError>(&created))
         return *error;
     auto& file = std::get<FileHandle>(created);

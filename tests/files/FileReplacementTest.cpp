@@ -150,6 +150,57 @@ TEST(FileReplacement, theAccessControlListAndUserAttributesAreCarriedOver) {
     EXPECT_EQ(status.st_mode & 07777, 0660u);
 }
 
+struct ModeCase {
+    mode_t mode;
+    mode_t umask;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << std::oct << "mode 0" << c.mode << " umask 0" << c.umask;
+}
+
+class KeptMode : public testing::TestWithParam<ModeCase> {};
+
+/// The new file is made asking for the old bits, and set again only where it did not get them.
+TEST_P(KeptMode, theNewFileHasTheOldPermissionBitsWhateverTheUmask) {
+    TempFolder folder;
+    std::string target = folder.write("page.html", "old\r\n");
+    ASSERT_EQ(chmod(target.c_str(), GetParam().mode), 0);
+    const mode_t before = umask(GetParam().umask);
+    const auto failure = OpenedTarget(target).replaceBy("new");
+    umask(before);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(readBytes(target), "new\r\n");
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptMode,
+                         testing::Values(ModeCase{0644, 022}, ModeCase{0664, 022}, ModeCase{0666, 077},
+                                         ModeCase{0600, 0}, ModeCase{0755, 027}, ModeCase{0444, 022}, ModeCase{0, 022},
+                                         ModeCase{04755, 022}, ModeCase{01644, 022}, ModeCase{02640, 0}));
+
+/// A folder's default access control list is given to every file made in it; the new page of a
+/// page that had none must not keep it, nor the bits it narrowed.
+TEST(FileReplacement, aPageWithoutAnAccessListTakesNoneFromItsFolder) {
+    TempFolder folder;
+    std::string target = folder.write("page.html", "old\r\n");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    const std::string_view acl = kAccessListWithNobody;
+    if (setxattr(folder.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the temporary folder's file system keeps no access control lists: " << std::strerror(errno);
+
+    EXPECT_FALSE(OpenedTarget(target).replaceBy("new"));
+    EXPECT_EQ(readBytes(target), "new\r\n");
+    char value[256];
+    EXPECT_EQ(getxattr(target.c_str(), "system.posix_acl_access", value, sizeof value), -1);
+    EXPECT_EQ(errno, ENODATA);
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
 TEST(FileReplacement, copyOverLeavesTheSource) {
     TempFolder folder;
     std::string source = folder.write("sum.html", "a\r\nb\r\n");
