@@ -24,7 +24,7 @@ struct UndoOutcome {
     std::vector<std::string> changedSince; ///< pages changed (or removed) since the run: left alone
     std::vector<files::FileError> failed;  ///< pages that could not be restored: left as they were
     /// An undo of `undone` that had been interrupted and that this one finished, recording into it
-    /// (then `recordedAs` too): `restored` holds the pages it put back now.
+    /// (then `recordedAs` too): `restoredCount` counts the pages it put back now.
     std::optional<std::uint64_t> finished;
 
     static constexpr std::size_t kRestoredNamed = 100;
