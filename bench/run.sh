@@ -133,7 +133,7 @@ run_timed() { # NAME TREE
     perl) python3 "$work/timed.py" "$times" perl bash -o pipefail -c "${pipeline[perl]}" perl "$tree" "$work/replace.pl" ;;
     sd) python3 "$work/timed.py" "$times" sd bash -o pipefail -c "${pipeline[sd]}" sd "$tree" "${sd_args[@]}" ;;
     durable) python3 "$work/timed.py" "$times" durable "$work/durable_floor" "$tree" "$work/floor-content.txt" \
-        '<!-- start -->' '<!-- end -->' "$work/floor-history" ;;
+        '<!-- start -->' '<!-- end -->' "$floor_history" ;;
     floor) python3 "$work/timed.py" "$times" floor bash -o pipefail -c "${pipeline[floor]}" floor "$tree" ;;
     esac || die "$name failed on $tree"
 }
@@ -195,7 +195,8 @@ cp "$content" "$work/floor-content.txt"
 [[ $variant == trailing ]] && printf '\r\n' >>"$work/floor-content.txt"
 for peer in perl sd durable; do
     bash "$work/restore.sh" "$sample/master" "$sample/$peer"
-    rm -rf "$work/floor-history" && mkdir "$work/floor-history"
+    floor_history="$sample/floor-history"
+    [[ $peer != durable ]] || mkdir "$floor_history"
     run_timed "$peer" "$sample/$peer"
     same_output "$peer" "$sample/sorvane" "$sample/$peer" || {
         head -40 "$work/compare.diff" >&2
@@ -247,8 +248,13 @@ for files in "${counts[@]}"; do
             else
                 bash "$work/restore.sh" "$dir/master" "$tree" || die "preparing $name failed"
             fi
-            # The floor keeps the old pages linked in a history of its own, as sorvane does.
-            [[ $name == durable ]] && { rm -rf "$work/floor-history"; mkdir "$work/floor-history"; }
+            # The floor keeps the old pages linked in a history of its own, as sorvane does: a
+            # folder for each round, all kept until the tree size is done, as sorvane's history
+            # keeps each run, so that both meet a file system that holds as many old pages.
+            if [[ $name == durable ]]; then
+                floor_history="$dir/floor-history/$round"
+                mkdir -p "$floor_history"
+            fi
             run_timed "$name" "$tree"
             if [[ $name == rerun ]]; then
                 newer=$(find "$tree" -newer "$work/before-rerun" -print -quit)
