@@ -30,7 +30,7 @@ FolderListing listFolder(const std::string& folderPath, const files::TemporaryNa
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         if (files::TemporaryNames::isTemporary(name)) {
-            if (leftoversOf != nullptr && leftoversOf->isOwn(name))
+            if (leftoversOf != nullptr && leftoversOf->isLeftover(name))
                 unlinkat(folderFd, name, 0);
             continue;
         }

@@ -17,8 +17,9 @@ struct FolderListing {
 
 /// Lists `folderPath` (hidden entries included). Names are bare names without a path.
 /// Named pipes, devices and sockets are left out, so no run ever opens one, and so are the
-/// temporary files of replacements. Those that `leftoversOf` made are removed: a replacement
+/// temporary files of replacements. The leftovers of `leftoversOf` are removed: a replacement
 /// that was killed left them, which only the holder of its program folder may tell for sure.
+/// The new files it is still writing are not, so a folder may be listed while its pages are rewritten.
 FolderListing listFolder(const std::string& folderPath, const files::TemporaryNames* leftoversOf = nullptr);
 
 } // namespace collect

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 
 namespace files {
@@ -11,6 +12,7 @@ namespace {
 constexpr std::string_view kPrefix = ".~";
 constexpr std::size_t kTagLength = 8;
 constexpr std::size_t kSerialLength = 12;
+constexpr unsigned kCounterShift = 24;
 
 std::string hex(std::uint64_t value, std::size_t digits) {
     std::string text(digits, '0');
@@ -32,7 +34,7 @@ TemporaryNames::TemporaryNames(const ProgramFolder& owner) : process_(static_cas
 std::string TemporaryNames::next() {
     // The process number (taken once, not asked of the system per name) keeps two programs of one
     // folder apart should they ever overlap.
-    std::uint64_t serial = (process_ << 24) ^ counter_++;
+    std::uint64_t serial = (process_ << kCounterShift) ^ counter_++;
     return std::string(kPrefix) + ownerTag_ + hex(serial, kSerialLength);
 }
 
@@ -48,6 +50,16 @@ bool TemporaryNames::isTemporary(std::string_view name) {
 
 bool TemporaryNames::isOwn(std::string_view name) const {
     return isTemporary(name) && name.substr(kPrefix.size(), kTagLength) == ownerTag_;
+}
+
+bool TemporaryNames::isLeftover(std::string_view name) const {
+    if (!isOwn(name))
+        return false;
+    const std::string_view digits = name.substr(kPrefix.size() + kTagLength);
+    std::uint64_t serial = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), serial, 16);
+    // This object gave exactly the serials of its process with a count below its counter.
+    return (serial ^ (process_ << kCounterShift)) >= counter_.load();
 }
 
 } // namespace files

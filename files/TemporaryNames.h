@@ -27,6 +27,10 @@ public:
     /// Whether `name` is a temporary name made for this owner.
     bool isOwn(std::string_view name) const;
 
+    /// Whether `name` is a temporary name made for this owner that this object did not give: left
+    /// by an earlier program of the folder, never a new file this program is still writing.
+    bool isLeftover(std::string_view name) const;
+
 private:
     std::string ownerTag_;
     std::uint64_t process_;

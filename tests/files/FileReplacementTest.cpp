@@ -260,4 +260,20 @@ TEST(TemporaryNames, haveOneShortLengthAndTellTheirOwner) {
         EXPECT_FALSE(files::TemporaryNames::isTemporary(name)) << name;
 }
 
+// A folder listed while the run writes new files in it removes what an earlier program left,
+// never a new file of its own.
+TEST(TemporaryNames, tellLeftoversFromTheNamesTheyGave) {
+    files::TemporaryNames mine(files::ProgramFolder("/opt/sorvane"));
+    files::TemporaryNames theirs(files::ProgramFolder("/opt/other"));
+    const std::string given = mine.next();
+    const std::string tag = given.substr(2, 8);
+    EXPECT_FALSE(mine.isLeftover(given));
+    EXPECT_FALSE(mine.isLeftover(mine.next()));
+    // The same folder's names, made by a program with another process number.
+    EXPECT_TRUE(mine.isLeftover(".~" + tag + "fffffff00000"));
+    EXPECT_TRUE(mine.isLeftover(".~" + tag + "000000000001"));
+    EXPECT_FALSE(mine.isLeftover(theirs.next()));
+    EXPECT_FALSE(mine.isLeftover("page.html"));
+}
+
 } // namespace
