@@ -49,4 +49,22 @@ TEST(EarlierVisits, leaveAManyPageRunOfDistinctPagesAllFirst) {
     EXPECT_EQ(std::count(earlier.begin(), earlier.end(), kFirst), static_cast<long>(pages.size()));
 }
 
+// Enough pages that the finder outgrows its first table several times between a page's visits.
+TEST(EarlierVisits, findLaterVisitsAcrossAGrowingRun) {
+    testing_support::TempFolder temp;
+    std::filesystem::create_directory(temp.path() + "/site");
+    constexpr std::size_t kPages = 5000;
+    collect::PathList pages;
+    for (const char* spelling : {"/site/", "/site//", "/./site/"}) {
+        for (std::size_t page = 0; page < kPages; ++page)
+            pages.push_back(temp.path() + spelling + std::to_string(page) + ".html");
+    }
+    const std::vector<std::size_t> earlier = sorvane::earlierVisits(pages);
+    for (std::size_t page = 0; page < kPages; ++page) {
+        ASSERT_EQ(earlier[page], kFirst) << page;
+        ASSERT_EQ(earlier[kPages + page], page) << page;
+        ASSERT_EQ(earlier[2 * kPages + page], kPages + page) << page;
+    }
+}
+
 } // namespace
