@@ -47,9 +47,10 @@ private:
 
 enum class FileLinks { Taken, PassedOver };
 
-/// Takes the files of `listing` that match; a link passed over is counted instead.
+/// Hands the files of `listing` that match to `take`; a link passed over is counted instead.
 void takeFiles(const std::string& folder, const FolderListing& listing, const FilePattern& pattern, FileLinks links,
-               Collection& collection) {
+               Collection& collection, std::vector<std::string>& found, const FolderFiles& take) {
+    found.clear();
     for (const std::string& name : listing.files) {
         if (!pattern.matches(name))
             continue;
@@ -58,13 +59,16 @@ void takeFiles(const std::string& folder, const FolderListing& listing, const Fi
             ++collection.linksPassedOver;
             continue;
         }
-        collection.files.push_back(folder + name);
+        found.push_back(folder + name);
     }
+    if (!found.empty())
+        take(found);
 }
 
 Collection walkFiles(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
-                     const files::TemporaryNames* leftoversOf, FileLinks links) {
+                     const files::TemporaryNames* leftoversOf, FileLinks links, const FolderFiles& take) {
     Collection collection;
+    std::vector<std::string> found;
     auto list = [&](const std::string& path) {
         FolderListing listing = listFolder(path, leftoversOf);
         // An empty path is the empty row of a list without folders: nothing to report.
@@ -78,23 +82,39 @@ Collection walkFiles(const std::vector<CollectRoot>& roots, const FilePattern& p
         if (root.recursive)
             queue.push(root.path);
         else
-            takeFiles(root.path, list(root.path), pattern, links, collection);
+            takeFiles(root.path, list(root.path), pattern, links, collection, found, take);
     }
     std::string folder;
     while (queue.pop(folder)) {
         FolderListing listing = list(folder);
         for (const std::string& name : listing.subFolders)
             queue.push(folder + name + "/");
-        takeFiles(folder, listing, pattern, links, collection);
+        takeFiles(folder, listing, pattern, links, collection, found, take);
     }
     return collection;
+}
+
+/// Takes a walk's files into `files`.
+FolderFiles into(PathList& files) {
+    return [&files](std::vector<std::string>& paths) {
+        for (const std::string& path : paths)
+            files.push_back(path);
+    };
 }
 
 } // namespace
 
 Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                 const files::TemporaryNames* leftoversOf) {
-    return walkFiles(roots, pattern, leftoversOf, FileLinks::Taken);
+    PathList files;
+    Collection collection = walkFiles(roots, pattern, leftoversOf, FileLinks::Taken, into(files));
+    collection.files = std::move(files);
+    return collection;
+}
+
+Collection walkInto(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                    const files::TemporaryNames* leftoversOf, const FolderFiles& take) {
+    return walkFiles(roots, pattern, leftoversOf, FileLinks::Taken, take);
 }
 
 void fillWorkTable(store::Store& store, const PathList& files) {
@@ -114,7 +134,9 @@ Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, c
 }
 
 Collection collectWithoutLinks(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern) {
-    Collection collection = walkFiles(roots, pattern, nullptr, FileLinks::PassedOver);
+    PathList files;
+    Collection collection = walkFiles(roots, pattern, nullptr, FileLinks::PassedOver, into(files));
+    collection.files = std::move(files);
     fillWorkTable(store, collection.files);
     return collection;
 }

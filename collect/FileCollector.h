@@ -6,6 +6,7 @@
 #include "files/TemporaryNames.h"
 #include "store/Store.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, c
 /// the store: for a caller that goes on with them while the table is filled (see `fillWorkTable`).
 Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                 const files::TemporaryNames* leftoversOf = nullptr);
+
+/// Takes the paths of one folder's files as a walk finds them; it may move them away.
+using FolderFiles = std::function<void(std::vector<std::string>& paths)>;
+
+/// As `walk`, but each folder's files go to `take` as soon as the folder is listed, in the order
+/// `walk` gives them, rather than into the collection's `files`: for a caller that starts on the
+/// first files while the walk goes on.
+Collection walkInto(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                    const files::TemporaryNames* leftoversOf, const FolderFiles& take);
 
 /// Empties the work table `データ` and fills it with `files`, in their order, in one transaction;
 /// afterwards the store's cursor is empty.

@@ -1,10 +1,10 @@
 #include "ReplacementRun.h"
 
 #include "BoundedQueue.h"
-#include "EarlierVisits.h"
 #include "PageCounting.h"
 #include "PagePlan.h"
 #include "PageReading.h"
+#include "RunPages.h"
 
 #include "collect/FileCollector.h"
 #include "files/DurableReplacements.h"
@@ -82,16 +82,24 @@ private:
     std::vector<Numbered> problems_;
 };
 
+/// Takes back what was made ready for a page that the run does not get to: the copy of its old
+/// content (its new content goes with its replacement).
+void takeBack(history::HistoryRecorder* history, const PageOutcome& outcome) {
+    if (history && outcome.replacement && !outcome.kept.empty())
+        history->discard(outcome.kept);
+}
+
 /// Puts the pages that the reading threads rewrote in place, in their order: most through
 /// durable groups; those whose folder takes no new file, and the last page, through the copy
 /// scratch file. Where the history has no room to keep a page's old content, the run stops
 /// before that page: the pages before it go in place, none after it.
 class PagePlacing {
 public:
+    /// Sets `stopped` where the run stops, for the reading threads to see.
     PagePlacing(PageReading& reading, std::string copyScratch, ProblemsInOrder& problems, files::TemporaryNames& names,
-                const collect::PathList& pages, history::HistoryRecorder* history)
+                const collect::PathList& pages, history::HistoryRecorder* history, std::atomic<bool>& stopped)
         : reading_(reading), copyScratch_(std::move(copyScratch)), problems_(problems), names_(names), pages_(pages),
-          history_(history) {
+          history_(history), stopped_(stopped) {
         if (history_)
             replacements_.recordInto(*history_);
     }
@@ -107,7 +115,7 @@ public:
 
     void place(std::size_t page, PageOutcome outcome) {
         if (stopped()) {
-            drop(outcome);
+            takeBack(history_, outcome);
             return;
         }
         if (outcome.problem && outcome.problem->roomNeeded > 0) {
@@ -133,15 +141,7 @@ public:
         }
     }
 
-    /// Takes back what was made ready for a page that the run does not get to: the copy of its
-    /// old content (its new content goes with its replacement).
-    void drop(const PageOutcome& outcome) {
-        if (history_ && outcome.replacement && !outcome.kept.empty())
-            history_->discard(outcome.kept);
-    }
-
-    /// Set once the run stops for want of room in the history, or is abandoned; the reading
-    /// threads look at it.
+    /// Set once the run stops for want of room in the history, or is abandoned.
     bool stopped() const { return stopped_.load(); }
 
     /// Nothing more is put in place: the run failed before it placed any page.
@@ -314,7 +314,7 @@ private:
     history::HistoryRecorder* history_;
     files::DurableReplacements replacements_;
     std::vector<std::string> inPlace_;
-    std::atomic<bool> stopped_ = false;
+    std::atomic<bool>& stopped_;
     std::optional<std::size_t> stoppedAt_;
     std::optional<FileProblem> stopProblem_;
     std::vector<bool> replaced_ = std::vector<bool>(pages_.size());
@@ -357,24 +357,19 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     }
 
     std::vector<FileProblem> folderProblems;
-    const collect::PathList pages = walkPages(settings, &temporaryNames_, folderProblems);
-    if (pages.empty())
-        collect::fillWorkTable(store_, pages);
-    if (refusedForNoPages(pages, folderProblems, sink_))
-        return false;
-    sink_.progressRange(0, static_cast<int>(pages.size()));
-
+    RunPages runPages;
     ProblemsInOrder problems;
     const std::vector<std::string> roots = readingRoots(settings);
     PageReading mainReading(*blocks, programFolder_, temporaryNames_, history_, roots);
-    PagePlacing placing(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_, pages, history_);
-    const std::size_t last = pages.size() - 1;
-    const std::vector<std::size_t> earlier = earlierVisits(pages);
+    std::atomic<bool> stopped = false;
+    std::optional<PagePlacing> placing;
+    const collect::PathList& pages = runPages.paths();
+    const std::vector<std::size_t>& earlier = runPages.earlier();
     auto laterVisit = [&earlier](std::size_t page) { return earlier[page] != kFirstVisit; };
     {
         // Reading threads take the pages in turns of kPagesInTurn (page i goes to thread
-        // i / kPagesInTurn mod n) while this one puts them in place in their order and reports.
-        // It reads a page's later visits itself.
+        // i / kPagesInTurn mod n), from the first pages the walk finds, while this thread walks,
+        // then puts them in place in their order and reports. It reads a page's later visits itself.
         const std::size_t readers = readingThreads();
         auto readerOf = [readers](std::size_t page) { return page / kPagesInTurn % readers; };
         auto nextOfSameReader = [readers](std::size_t page) {
@@ -386,69 +381,90 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         for (std::size_t i = 0; i < readers; ++i)
             outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(aheadWhileFilling / readers));
         std::vector<std::jthread> reading;
-        // Declared after the threads, so that on leaving the queues let go of them before they are joined.
+        // Declared after the threads, so that on leaving they are let go of before they are joined.
         struct CancelOnExit {
             std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>>& queues;
+            RunPages& pages;
             ~CancelOnExit() {
+                pages.finish();
                 for (auto& queue : queues)
                     queue->cancel();
             }
-        } cancelOnExit{outcomes};
+        } cancelOnExit{outcomes, runPages};
         for (std::size_t first = 0; first < readers; ++first) {
             reading.emplace_back([&, first] {
                 BoundedQueue<PageOutcome>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
-                for (std::size_t page = first * kPagesInTurn; page < last && !placing.stopped();
-                     page = nextOfSameReader(page)) {
-                    if (!laterVisit(page) && !queue.push(reader.read(std::string(pages[page]))))
+                for (std::size_t page = first * kPagesInTurn; !stopped.load(); page = nextOfSameReader(page)) {
+                    std::optional<RunPages::Page> next = runPages.waitFor(page);
+                    if (!next || (!next->laterVisit && !queue.push(reader.read(next->path))))
                         break;
                 }
                 queue.finish();
             });
         }
+        // Takes back the pages read ahead that the run does not get to.
+        auto takeBackReadAhead = [&] {
+            for (auto& queue : outcomes) {
+                while (std::optional<PageOutcome> outcome = queue->pop())
+                    takeBack(history_, *outcome);
+            }
+        };
+        try {
+            walkPages(settings, &temporaryNames_, folderProblems,
+                      [&runPages](std::vector<std::string>& found) { runPages.add(found); });
+        } catch (...) {
+            stopped.store(true);
+            runPages.finish();
+            takeBackReadAhead();
+            throw;
+        }
+        runPages.finish();
+        if (pages.empty())
+            collect::fillWorkTable(store_, pages);
+        if (refusedForNoPages(pages, folderProblems, sink_))
+            return false;
+        sink_.progressRange(0, static_cast<int>(pages.size()));
+        placing.emplace(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_, pages, history_,
+                        stopped);
         // The work table is filled while the reading threads go ahead. No page is put in place
         // before it is committed, so a store that fails leaves every page as it was.
         try {
             collect::fillWorkTable(store_, pages);
         } catch (...) {
-            placing.abandon();
-            for (auto& queue : outcomes) {
-                while (std::optional<PageOutcome> outcome = queue->pop())
-                    placing.drop(*outcome);
-            }
+            placing->abandon();
+            takeBackReadAhead();
             throw;
         }
         for (auto& queue : outcomes)
             queue->setCapacity(kPagesAhead / readers);
-        for (std::size_t page = 0; page < last && !placing.stopped(); ++page) {
+        for (std::size_t page = 0; page + 1 < pages.size() && !placing->stopped(); ++page) {
             if (laterVisit(page)) {
-                placing.placeLaterVisit(page, earlier[page]);
+                placing->placeLaterVisit(page, earlier[page]);
             } else {
                 std::optional<PageOutcome> outcome = outcomes[readerOf(page)]->pop();
                 if (!outcome)
                     break;
-                placing.place(page, std::move(*outcome));
+                placing->place(page, std::move(*outcome));
             }
             sink_.progressValue(static_cast<int>(page + 1));
         }
-        // After a stop, the pages read ahead of it are taken back; the reading threads read no more.
-        for (auto& queue : outcomes) {
-            while (std::optional<PageOutcome> outcome = queue->pop())
-                placing.drop(*outcome);
-        }
+        // After a stop, the reading threads read no more.
+        takeBackReadAhead();
     }
-    placing.placeLast(last, std::string(pages[last]));
-    placing.finish();
+    const std::size_t last = pages.size() - 1;
+    placing->placeLast(last, std::string(pages[last]));
+    placing->finish();
     sink_.progressValue(static_cast<int>(pages.size()));
 
-    if (!placing.inPlace().empty())
-        sink_.updatedInPlace(placing.inPlace(), programFolder_.file(kCopyScratch));
+    if (!placing->inPlace().empty())
+        sink_.updatedInPlace(placing->inPlace(), programFolder_.file(kCopyScratch));
     std::vector<FileProblem> sorted = std::move(folderProblems);
     const std::size_t folderProblemCount = sorted.size();
     for (FileProblem& problem : problems.sorted())
         sorted.push_back(std::move(problem));
     counts_ = countPages(
-        pages, earlier, placing.reached(), [&placing](std::size_t page) { return placing.replaced(page); },
+        pages, earlier, placing->reached(), [&placing](std::size_t page) { return placing->replaced(page); },
         std::vector<FileProblem>(sorted.begin() + static_cast<std::ptrdiff_t>(folderProblemCount), sorted.end()));
     if (!sorted.empty())
         sink_.problems(sorted);

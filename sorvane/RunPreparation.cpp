@@ -1,7 +1,5 @@
 #include "RunPreparation.h"
 
-#include "collect/FileCollector.h"
-
 namespace sorvane {
 
 namespace {
@@ -23,23 +21,32 @@ std::vector<collect::CollectRoot> collectRoots(const std::vector<FolderRow>& row
     return roots;
 }
 
-} // namespace
-
-collect::PathList walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
-                            std::vector<FileProblem>& problems) {
-    auto roots = collectRoots(settings.folderRows, problems);
-    collect::Collection collection = collect::walk(roots, collect::FilePattern("*." + settings.extension), leftoversOf);
+/// Adds the folders that could not be listed to `problems`.
+void addUnreadable(const collect::Collection& collection, std::vector<FileProblem>& problems) {
     for (const auto& folder : collection.unreadable)
         problems.push_back({FileProblem::Kind::FolderUnreadable, folder.path, folder.error});
-    return std::move(collection.files);
+}
+
+collect::FilePattern pagePattern(const ListSettings& settings) {
+    return collect::FilePattern("*." + settings.extension);
+}
+
+} // namespace
+
+void walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
+               std::vector<FileProblem>& problems, const collect::FolderFiles& take) {
+    auto roots = collectRoots(settings.folderRows, problems);
+    addUnreadable(collect::walkInto(roots, pagePattern(settings), leftoversOf, take), problems);
 }
 
 collect::PathList collectPages(store::Store& store, const ListSettings& settings,
                                const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
-    collect::PathList pages = walkPages(settings, leftoversOf, problems);
+    auto roots = collectRoots(settings.folderRows, problems);
+    collect::Collection collection = collect::walk(roots, pagePattern(settings), leftoversOf);
+    addUnreadable(collection, problems);
     // The work table holds these same paths in this order; they are not read back from it.
-    collect::fillWorkTable(store, pages);
-    return pages;
+    collect::fillWorkTable(store, collection.files);
+    return std::move(collection.files);
 }
 
 std::vector<std::string> readingRoots(const ListSettings& settings) {

@@ -3,6 +3,7 @@
 #include "ListSettings.h"
 #include "RunSink.h"
 
+#include "collect/FileCollector.h"
 #include "collect/PathList.h"
 #include "files/TemporaryNames.h"
 #include "store/Store.h"
@@ -23,10 +24,11 @@ inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルが
 collect::PathList collectPages(store::Store& store, const ListSettings& settings,
                                const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
 
-/// The pages that `collectPages` gathers, in the same order, found without touching the store:
-/// for a run that reads them while the work table is filled (see collect::fillWorkTable).
-collect::PathList walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
-                            std::vector<FileProblem>& problems);
+/// Walks the pages that `collectPages` gathers, in the same order, without touching the store;
+/// each folder's pages go to `take` as soon as it is listed: for a run that reads the first pages
+/// while the walk goes on and the work table is filled afterwards (see collect::fillWorkTable).
+void walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
+               std::vector<FileProblem>& problems, const collect::FolderFiles& take);
 
 /// The folders of the list's rows that a run reads pages from: each page is reached from the
 /// one it lies under without following a link below it.

@@ -1,0 +1,41 @@
+#include "RunPages.h"
+
+namespace sorvane {
+
+void RunPages::add(std::vector<std::string>& paths) {
+    const std::size_t first = paths_.size();
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& path : paths)
+            paths_.push_back(path);
+    }
+    // Found outside the lock: only this thread changes the list, and a folder may need a look on disk.
+    std::vector<std::size_t> earlier;
+    earlier.reserve(paths.size());
+    for (std::size_t page = first; page < paths_.size(); ++page)
+        earlier.push_back(visits_.visit(paths_, page));
+    {
+        std::lock_guard lock(mutex_);
+        earlier_.insert(earlier_.end(), earlier.begin(), earlier.end());
+        known_ = paths_.size();
+    }
+    added_.notify_all();
+}
+
+void RunPages::finish() {
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    added_.notify_all();
+}
+
+std::optional<RunPages::Page> RunPages::waitFor(std::size_t page) {
+    std::unique_lock lock(mutex_);
+    added_.wait(lock, [&] { return finished_ || page + 1 < known_; });
+    if (page + 1 >= known_)
+        return std::nullopt;
+    return Page{std::string(paths_[page]), earlier_[page] != kFirstVisit};
+}
+
+} // namespace sorvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "EarlierVisits.h"
+
+#include "collect/PathList.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+/// The pages of a run as its walk finds them, taken by reading threads while the walk goes on:
+/// the walk adds a folder's pages at a time, each with its earlier visit, and a reading thread
+/// waits only for the page it is to read next.
+class RunPages {
+public:
+    /// A page as a reading thread gets it.
+    struct Page {
+        std::string path;
+        /// Whether the run visited this page before (a later visit is not read ahead).
+        bool laterVisit = false;
+    };
+
+    /// Adds pages at the end (from the walking thread only); wakes the threads waiting for them.
+    void add(std::vector<std::string>& paths);
+
+    /// No page comes after those added; wakes every waiting thread.
+    void finish();
+
+    /// Waits until `page` is known not to be the last page of the run (which the run itself puts
+    /// in place through its copy scratch file) and gives it; nothing for the last page and those
+    /// after it, once the walk is finished.
+    std::optional<Page> waitFor(std::size_t page);
+
+    /// Once finished: every page, and for each its earlier visit or kFirstVisit.
+    const collect::PathList& paths() const { return paths_; }
+    const std::vector<std::size_t>& earlier() const { return earlier_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable added_;
+    collect::PathList paths_;
+    std::vector<std::size_t> earlier_;
+    /// The pages a reading thread may take: those whose earlier visit is known.
+    std::size_t known_ = 0;
+    bool finished_ = false;
+    EarlierVisitFinder visits_;
+};
+
+} // namespace sorvane

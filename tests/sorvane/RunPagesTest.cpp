@@ -1,0 +1,58 @@
+#include "support/TempFolder.h"
+
+#include "sorvane/RunPages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kFirst = sorvane::kFirstVisit;
+
+// A reading thread that starts before the walk has found anything is woken by the pages it
+// waits for; the last page is never handed out, as the run puts it in place itself.
+TEST(RunPages, handEachPageToAWaitingReaderAndWithholdTheLast) {
+    testing_support::TempFolder temp;
+    std::filesystem::create_directory(temp.path() + "/site");
+    const std::string site = temp.path() + "/site/";
+    sorvane::RunPages pages;
+    std::optional<sorvane::RunPages::Page> third;
+    std::jthread reader([&] { third = pages.waitFor(2); });
+    std::vector<std::string> firstFolder = {site + "a.html", site + "b.html", site + "c.html"};
+    pages.add(firstFolder);
+    // The same folder again, by another spelling: its page a is visited a second time.
+    std::vector<std::string> secondFolder = {temp.path() + "/site//a.html", site + "d.html"};
+    pages.add(secondFolder);
+    reader.join();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->path, site + "c.html");
+    EXPECT_FALSE(third->laterVisit);
+    const auto again = pages.waitFor(3);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->laterVisit);
+    pages.finish();
+    EXPECT_FALSE(pages.waitFor(4));
+    EXPECT_FALSE(pages.waitFor(7));
+    EXPECT_EQ(pages.paths().size(), 5u);
+    EXPECT_EQ(pages.earlier(), (std::vector<std::size_t>{kFirst, kFirst, kFirst, 0, kFirst}));
+}
+
+TEST(RunPages, aWalkThatFindsNothingLetsEveryWaitingReaderGo) {
+    sorvane::RunPages pages;
+    std::vector<std::optional<sorvane::RunPages::Page>> got(3);
+    {
+        std::vector<std::jthread> readers;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            readers.emplace_back([&, i] { got[i] = pages.waitFor(i * 16); });
+        pages.finish();
+    }
+    for (const auto& page : got)
+        EXPECT_FALSE(page);
+}
+
+} // namespace
