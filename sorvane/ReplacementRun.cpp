@@ -27,16 +27,19 @@ namespace {
 
 constexpr std::string_view kContentScratch = "dam.dat";
 constexpr std::string_view kCopyScratch = "dum.dat";
-/// How many pages the reading threads may run ahead of the one that puts them in place: enough to
-/// go on reading while a group is synced, few enough to stay well within the open files allowed.
+/// How many pages that need something done the reading threads may run ahead of the one that
+/// puts them in place: enough to go on reading while a group is synced, few enough to stay well
+/// within the open files allowed.
 constexpr std::size_t kPagesAhead = 256;
 /// How many pages in a row one reading thread takes: pages in a row mostly share a folder, which
 /// the thread then opens once, rather than every thread opening every folder.
 constexpr std::size_t kPagesInTurn = 16;
 
 /// While the work table is filled nothing is put in place, and the reading threads may go
-/// further ahead: up to this many pages, each holding at most two files open (its new content
-/// and its folder), within half the open files allowed beyond a thousand.
+/// further ahead: up to this many pages that need something done, each holding at most two files
+/// open (its new content and its folder), within half the open files allowed beyond a thousand.
+/// Pages that need nothing are not counted: a run over a million pages already up to date reads
+/// them all while the table is filled.
 constexpr std::size_t kMostPagesAheadWhileFilling = 8192;
 
 std::size_t pagesAheadWhileFilling() {
@@ -81,6 +84,17 @@ private:
     };
     std::vector<Numbered> problems_;
 };
+
+/// A page read ahead: nothing where it needs nothing of the thread that puts pages in place (most
+/// pages of a site already up to date), so that such a page costs its queue a pointer rather than
+/// a whole outcome, and need not count towards what the queue holds.
+using ReadAhead = std::unique_ptr<PageOutcome>;
+
+ReadAhead readAhead(PageOutcome outcome) {
+    if (!outcome.problem && !outcome.replacement && !outcome.inPlace)
+        return nullptr;
+    return std::make_unique<PageOutcome>(std::move(outcome));
+}
 
 /// Takes back what was made ready for a page that the run does not get to: the copy of its old
 /// content (its new content goes with its replacement).
@@ -376,14 +390,14 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             ++page;
             return page % kPagesInTurn == 0 ? page + (readers - 1) * kPagesInTurn : page;
         };
-        std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>> outcomes;
+        std::vector<std::unique_ptr<BoundedQueue<ReadAhead>>> outcomes;
         const std::size_t aheadWhileFilling = pagesAheadWhileFilling();
         for (std::size_t i = 0; i < readers; ++i)
-            outcomes.push_back(std::make_unique<BoundedQueue<PageOutcome>>(aheadWhileFilling / readers));
+            outcomes.push_back(std::make_unique<BoundedQueue<ReadAhead>>(aheadWhileFilling / readers));
         std::vector<std::jthread> reading;
         // Declared after the threads, so that on leaving they are let go of before they are joined.
         struct CancelOnExit {
-            std::vector<std::unique_ptr<BoundedQueue<PageOutcome>>>& queues;
+            std::vector<std::unique_ptr<BoundedQueue<ReadAhead>>>& queues;
             RunPages& pages;
             ~CancelOnExit() {
                 pages.finish();
@@ -393,11 +407,17 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         } cancelOnExit{outcomes, runPages};
         for (std::size_t first = 0; first < readers; ++first) {
             reading.emplace_back([&, first] {
-                BoundedQueue<PageOutcome>& queue = *outcomes[first];
+                BoundedQueue<ReadAhead>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
                 for (std::size_t page = first * kPagesInTurn; !stopped.load(); page = nextOfSameReader(page)) {
                     std::optional<RunPages::Page> next = runPages.waitFor(page);
-                    if (!next || (!next->laterVisit && !queue.push(reader.read(next->path))))
+                    if (!next)
+                        break;
+                    if (next->laterVisit)
+                        continue;
+                    ReadAhead read = readAhead(reader.read(next->path));
+                    const bool holdsSomething = read != nullptr;
+                    if (!queue.push(std::move(read), holdsSomething))
                         break;
                 }
                 queue.finish();
@@ -406,8 +426,10 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         // Takes back the pages read ahead that the run does not get to.
         auto takeBackReadAhead = [&] {
             for (auto& queue : outcomes) {
-                while (std::optional<PageOutcome> outcome = queue->pop())
-                    takeBack(history_, *outcome);
+                while (std::optional<ReadAhead> page = queue->pop()) {
+                    if (*page)
+                        takeBack(history_, **page);
+                }
             }
         };
         try {
@@ -442,10 +464,11 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             if (laterVisit(page)) {
                 placing->placeLaterVisit(page, earlier[page]);
             } else {
-                std::optional<PageOutcome> outcome = outcomes[readerOf(page)]->pop();
+                std::optional<ReadAhead> outcome = outcomes[readerOf(page)]->pop();
                 if (!outcome)
                     break;
-                placing->place(page, std::move(*outcome));
+                if (*outcome)
+                    placing->place(page, std::move(**outcome));
             }
             sink_.progressValue(static_cast<int>(page + 1));
         }

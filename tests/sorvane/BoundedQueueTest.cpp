@@ -43,6 +43,24 @@ TEST(BoundedQueue, theLastFewItemsComeOutOnceTheProducerHasFinished) {
     EXPECT_EQ(queue.pop(), std::nullopt);
 }
 
+// A reader that finds page after page already up to date goes on reading them however far the
+// consumer lags: only items that hold files fill the queue.
+TEST(BoundedQueue, itemsThatDoNotCountNeverWaitForRoomAndKeepTheirPlace) {
+    BoundedQueue<int> queue(2);
+    ASSERT_TRUE(queue.push(0));
+    ASSERT_TRUE(queue.push(1));
+    constexpr int kItems = 1000;
+    for (int i = 2; i < kItems; ++i)
+        ASSERT_TRUE(queue.push(i, false)); // waiting here would hang the test
+    std::jthread producer([&] {
+        queue.push(kItems);
+        queue.finish();
+    });
+    for (int i = 0; i <= kItems; ++i)
+        ASSERT_EQ(queue.pop(), i);
+    EXPECT_EQ(queue.pop(), std::nullopt);
+}
+
 TEST(BoundedQueue, cancellingLetsGoOfAProducerWaitingForRoom) {
     BoundedQueue<int> queue(4);
     std::atomic<int> pushed = 0;
