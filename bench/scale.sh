@@ -104,6 +104,14 @@ for files in "${counts[@]}"; do
     [[ $run =~ ^[0-9]+$ ]] || die "no run in the history at $files pages"
     sync # the run's write-back is its own, not the next operation's
     timed "$files" "second run" --run-list bench
+    # What reading every page once costs the machine at this size, in the same state: the second
+    # run's slope is read beside this one's (the kernel's caches over a million files grow too).
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" bash -o pipefail -c \
+        'find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null' floor "$tree"
+    read -r seconds user system _ < <(tail -n 1 "$work/time")
+    wall[$files,read floor]=$seconds
+    say "$(printf '%-10s %-11s %9s %9s %10s %12s' "$files" "read floor" "$seconds" "$(calc "$user + $system")" "" \
+        "$(calc "$files / max($seconds, 0.001)" 0)")"
     sync
     timed "$files" undo --undo "$run"
     sync
@@ -131,5 +139,7 @@ if ((${#measured[@]} >= 2)); then
         python3 -c "import sys; sys.exit(0 if $ratio <= $limit else 1)" || verdict=FAIL
         say "$verdict  $operation: time($largest) / time($smaller) = $ratio (target <= $limit)"
     done
+    ratio=$(calc "${wall[$largest,read floor]} / max(${wall[$smaller,read floor]}, 0.001)")
+    say "      read floor: time($largest) / time($smaller) = $ratio (for reference: the machine's own slope)"
 fi
 echo "summary: $summary"
