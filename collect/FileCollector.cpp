@@ -94,22 +94,24 @@ Collection walkFiles(const std::vector<CollectRoot>& roots, const FilePattern& p
     return collection;
 }
 
-/// Takes a walk's files into `files`.
-FolderFiles into(PathList& files) {
-    return [&files](std::vector<std::string>& paths) {
-        for (const std::string& path : paths)
-            files.push_back(path);
-    };
+/// A walk whose files go into the collection's `files`.
+Collection walkIntoList(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                        const files::TemporaryNames* leftoversOf, FileLinks links) {
+    PathList files;
+    Collection collection =
+        walkFiles(roots, pattern, leftoversOf, links, [&files](const std::vector<std::string>& paths) {
+            for (const std::string& path : paths)
+                files.push_back(path);
+        });
+    collection.files = std::move(files);
+    return collection;
 }
 
 } // namespace
 
 Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                 const files::TemporaryNames* leftoversOf) {
-    PathList files;
-    Collection collection = walkFiles(roots, pattern, leftoversOf, FileLinks::Taken, into(files));
-    collection.files = std::move(files);
-    return collection;
+    return walkIntoList(roots, pattern, leftoversOf, FileLinks::Taken);
 }
 
 Collection walkInto(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
@@ -134,9 +136,7 @@ Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, c
 }
 
 Collection collectWithoutLinks(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern) {
-    PathList files;
-    Collection collection = walkFiles(roots, pattern, nullptr, FileLinks::PassedOver, into(files));
-    collection.files = std::move(files);
+    Collection collection = walkIntoList(roots, pattern, nullptr, FileLinks::PassedOver);
     fillWorkTable(store, collection.files);
     return collection;
 }

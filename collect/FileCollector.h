@@ -51,8 +51,8 @@ Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, c
 Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                 const files::TemporaryNames* leftoversOf = nullptr);
 
-/// Takes the paths of one folder's files as a walk finds them; it may move them away.
-using FolderFiles = std::function<void(std::vector<std::string>& paths)>;
+/// Takes the paths of one folder's files as a walk finds them.
+using FolderFiles = std::function<void(const std::vector<std::string>& paths)>;
 
 /// As `walk`, but each folder's files go to `take` as soon as the folder is listed, in the order
 /// `walk` gives them, rather than into the collection's `files`: for a caller that starts on the

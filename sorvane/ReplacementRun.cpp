@@ -434,7 +434,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         };
         try {
             walkPages(settings, &temporaryNames_, folderProblems,
-                      [&runPages](std::vector<std::string>& found) { runPages.add(found); });
+                      [&runPages](const std::vector<std::string>& found) { runPages.add(found); });
         } catch (...) {
             stopped.store(true);
             runPages.finish();

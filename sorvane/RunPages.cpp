@@ -2,7 +2,7 @@
 
 namespace sorvane {
 
-void RunPages::add(std::vector<std::string>& paths) {
+void RunPages::add(const std::vector<std::string>& paths) {
     const std::size_t first = paths_.size();
     {
         std::lock_guard lock(mutex_);

@@ -26,7 +26,7 @@ public:
     };
 
     /// Adds pages at the end (from the walking thread only); wakes the threads waiting for them.
-    void add(std::vector<std::string>& paths);
+    void add(const std::vector<std::string>& paths);
 
     /// No page comes after those added; wakes every waiting thread.
     void finish();
