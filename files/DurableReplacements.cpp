@@ -3,9 +3,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace files {
+
+namespace {
+
+/// Open files allowed from which a large group leaves ample room: its files, as many again read
+/// ahead of it, and a thousand for everything else.
+constexpr rlim_t kOpenFilesForLargeGroups = 8192;
+
+} // namespace
+
+std::size_t DurableReplacements::groupSizeForOpenFiles() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return kGroupSize;
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kOpenFilesForLargeGroups ? kLargeGroupSize : kGroupSize;
+}
 
 void DurableReplacements::recordInto(ReplacementRecords& records) {
     records_ = &records;
@@ -42,7 +58,10 @@ std::vector<DurableReplacements::Failure> DurableReplacements::finish() {
 }
 
 bool DurableReplacements::holds(std::size_t tag) const {
-    return std::any_of(waiting_.begin(), waiting_.end(), [tag](const Waiting& waiting) { return waiting.tag == tag; });
+    // The tags ascend, so a group of hundreds is searched, not scanned, on every addition.
+    auto found = std::lower_bound(waiting_.begin(), waiting_.end(), tag,
+                                  [](const Waiting& waiting, std::size_t sought) { return waiting.tag < sought; });
+    return found != waiting_.end() && found->tag == tag;
 }
 
 void DurableReplacements::putGroupInPlace(std::vector<Failure>& failures) {

@@ -27,16 +27,24 @@ public:
         bool renamed = false;
     };
 
+    /// The size of a group where few files may be open at once, and where many may: each waiting
+    /// replacement holds its new file, and perhaps its folder, open; a larger group costs fewer
+    /// syncs (a sync costs a journal commit beside the data it writes).
     static constexpr std::size_t kGroupSize = 128;
+    static constexpr std::size_t kLargeGroupSize = 512;
 
-    explicit DurableReplacements(std::size_t groupSize = kGroupSize) : groupSize_(groupSize) {}
+    /// The size of a group that the open files allowed to this process leave ample room for.
+    static std::size_t groupSizeForOpenFiles();
+
+    DurableReplacements() : DurableReplacements(groupSizeForOpenFiles()) {}
+    explicit DurableReplacements(std::size_t groupSize) : groupSize_(groupSize) {}
 
     /// Makes `records` durable with each group, before the group's renames: a page is never
     /// replaced without its old content and record safe in the history.
     void recordInto(ReplacementRecords& records);
 
     /// Takes a replacement whose content is written; once the group is full it is put in place.
-    /// Gives the failures of that.
+    /// Gives the failures of that. Each tag is greater than the tags added before it.
     std::vector<Failure> add(std::size_t tag, FileReplacement replacement);
 
     /// Puts every waiting replacement in place and makes every rename durable.

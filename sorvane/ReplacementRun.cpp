@@ -29,8 +29,10 @@ constexpr std::string_view kContentScratch = "dam.dat";
 constexpr std::string_view kCopyScratch = "dum.dat";
 /// How many pages that need something done the reading threads may run ahead of the one that
 /// puts them in place: enough to go on reading while a group is synced, few enough to stay well
-/// within the open files allowed.
-constexpr std::size_t kPagesAhead = 256;
+/// within the open files allowed (which the size of a group follows).
+std::size_t pagesAhead() {
+    return 2 * files::DurableReplacements::groupSizeForOpenFiles();
+}
 /// How many pages in a row one reading thread takes: pages in a row mostly share a folder, which
 /// the thread then opens once, rather than every thread opening every folder.
 constexpr std::size_t kPagesInTurn = 16;
@@ -45,11 +47,11 @@ constexpr std::size_t kMostPagesAheadWhileFilling = 8192;
 std::size_t pagesAheadWhileFilling() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return kPagesAhead;
+        return pagesAhead();
     if (limit.rlim_cur == RLIM_INFINITY)
         return kMostPagesAheadWhileFilling;
     const std::size_t spare = limit.rlim_cur > 1024 ? (limit.rlim_cur - 1024) / 4 : 0;
-    return std::clamp(spare, kPagesAhead, kMostPagesAheadWhileFilling);
+    return std::clamp(spare, pagesAhead(), kMostPagesAheadWhileFilling);
 }
 
 /// One reading thread per core, at most four: the thread that puts pages in place mostly waits for syncs.
@@ -459,7 +461,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             throw;
         }
         for (auto& queue : outcomes)
-            queue->setCapacity(kPagesAhead / readers);
+            queue->setCapacity(pagesAhead() / readers);
         for (std::size_t page = 0; page + 1 < pages.size() && !placing->stopped(); ++page) {
             if (laterVisit(page)) {
                 placing->placeLaterVisit(page, earlier[page]);

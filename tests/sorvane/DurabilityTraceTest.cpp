@@ -16,7 +16,7 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int kPages = 400; // several groups of replacements
+constexpr int kPages = 1600; // several groups of replacements, of either size
 const std::string kOldPage = "<HTML>\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n</HTML>\r\n";
 const std::string kNewPage = "<HTML>\r\n<!-- start -->\r\nnew\r\n\r\n<!-- end -->\r\n</HTML>\r\n";
 const std::string kPlainPage = "<HTML>\r\n</HTML>\r\n";
