@@ -407,11 +407,11 @@ void RunHistory::prune(std::size_t keep) const {
 }
 
 std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number) const {
-    std::set<std::pair<dev_t, ino_t>> counted;
+    CountedFiles counted;
     return sizeOnDisk(number, counted);
 }
 
-std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const {
+std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number, CountedFiles& counted) const {
     const std::string folder = folderOf(number);
     files::FileHandle folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folderFd.isOpen())
@@ -442,7 +442,7 @@ std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number, std::set<std::pair<de
 }
 
 std::uint64_t RunHistory::sizeOnDisk() const {
-    std::set<std::pair<dev_t, ino_t>> counted;
+    CountedFiles counted;
     std::uint64_t bytes = 0;
     for (std::uint64_t number : numbers())
         bytes += sizeOnDisk(number, counted);
@@ -460,7 +460,7 @@ void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> s
         return;
     // A file that an older run shares with a newer one frees nothing when the older goes: it
     // counts for the newer, which is kept longer.
-    std::set<std::pair<dev_t, ino_t>> counted;
+    CountedFiles counted;
     std::vector<std::uint64_t> sizes(all.size());
     std::uint64_t total = 0;
     for (std::size_t i = all.size(); i-- > 0;) {

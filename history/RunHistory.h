@@ -9,9 +9,10 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -121,8 +122,16 @@ public:
 private:
     /// Run `number` as its header tells it, without its pages.
     std::optional<HistoryRun> header(std::uint64_t number) const;
+    /// Files by device and inode: a run may keep a million, so they are hashed, not sorted.
+    struct FileIdentityHash {
+        std::size_t operator()(const std::pair<dev_t, ino_t>& file) const noexcept {
+            return std::hash<ino_t>{}(file.second) ^ (std::hash<dev_t>{}(file.first) * 0x9e3779b97f4a7c15ULL);
+        }
+    };
+    using CountedFiles = std::unordered_set<std::pair<dev_t, ino_t>, FileIdentityHash>;
+
     /// The room of run `number` but for the files in `counted`, which it adds its own to.
-    std::uint64_t sizeOnDisk(std::uint64_t number, std::set<std::pair<dev_t, ino_t>>& counted) const;
+    std::uint64_t sizeOnDisk(std::uint64_t number, CountedFiles& counted) const;
     /// The sum of the runs' sizes, each counted alone (at least what they take together); those
     /// of finished runs remembered, that of run `spared` `sparedBytes` where given.
     std::uint64_t sizeOfEachAlone(const std::vector<std::uint64_t>& numbers, std::optional<std::uint64_t> spared,
