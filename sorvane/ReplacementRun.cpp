@@ -4,6 +4,7 @@
 #include "PageCounting.h"
 #include "PagePlan.h"
 #include "PageReading.h"
+#include "ReadingTurns.h"
 #include "RunPages.h"
 
 #include "collect/FileCollector.h"
@@ -33,9 +34,6 @@ constexpr std::string_view kCopyScratch = "dum.dat";
 std::size_t pagesAhead() {
     return 2 * files::DurableReplacements::groupSizeForOpenFiles();
 }
-/// How many pages in a row one reading thread takes: pages in a row mostly share a folder, which
-/// the thread then opens once, rather than every thread opening every folder.
-constexpr std::size_t kPagesInTurn = 16;
 
 /// While the work table is filled nothing is put in place, and the reading threads may go
 /// further ahead: up to this many pages that need something done, each holding at most two files
@@ -52,11 +50,6 @@ std::size_t pagesAheadWhileFilling() {
         return kMostPagesAheadWhileFilling;
     const std::size_t spare = limit.rlim_cur > 1024 ? (limit.rlim_cur - 1024) / 4 : 0;
     return std::clamp(spare, pagesAhead(), kMostPagesAheadWhileFilling);
-}
-
-/// One reading thread per core, at most four: the thread that puts pages in place mostly waits for syncs.
-std::size_t readingThreads() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
 /// The problems of a run, each with the place of its page in the run, so that they are told in
@@ -383,15 +376,11 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
     const std::vector<std::size_t>& earlier = runPages.earlier();
     auto laterVisit = [&earlier](std::size_t page) { return earlier[page] != kFirstVisit; };
     {
-        // Reading threads take the pages in turns of kPagesInTurn (page i goes to thread
-        // i / kPagesInTurn mod n), from the first pages the walk finds, while this thread walks,
-        // then puts them in place in their order and reports. It reads a page's later visits itself.
-        const std::size_t readers = readingThreads();
-        auto readerOf = [readers](std::size_t page) { return page / kPagesInTurn % readers; };
-        auto nextOfSameReader = [readers](std::size_t page) {
-            ++page;
-            return page % kPagesInTurn == 0 ? page + (readers - 1) * kPagesInTurn : page;
-        };
+        // Reading threads take the pages in turns from the first pages the walk finds, while
+        // this thread walks, then puts them in place in their order and reports. It reads a
+        // page's later visits itself.
+        const ReadingTurns turns;
+        const std::size_t readers = turns.readers();
         std::vector<std::unique_ptr<BoundedQueue<ReadAhead>>> outcomes;
         const std::size_t aheadWhileFilling = pagesAheadWhileFilling();
         for (std::size_t i = 0; i < readers; ++i)
@@ -411,7 +400,8 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             reading.emplace_back([&, first] {
                 BoundedQueue<ReadAhead>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
-                for (std::size_t page = first * kPagesInTurn; !stopped.load(); page = nextOfSameReader(page)) {
+                for (std::size_t page = turns.firstPageOf(first); !stopped.load();
+                     page = turns.nextPageOfSameReader(page)) {
                     std::optional<RunPages::Page> next = runPages.waitFor(page);
                     if (!next)
                         break;
@@ -466,7 +456,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             if (laterVisit(page)) {
                 placing->placeLaterVisit(page, earlier[page]);
             } else {
-                std::optional<ReadAhead> outcome = outcomes[readerOf(page)]->pop();
+                std::optional<ReadAhead> outcome = outcomes[turns.readerOf(page)]->pop();
                 if (!outcome)
                     break;
                 if (*outcome)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <thread>
+
+namespace sorvane {
+
+/// How the pages of a run are shared among its reading threads: in turns of kPagesInTurn pages in
+/// a row (page i goes to thread i / kPagesInTurn mod n). Pages in a row mostly share a folder,
+/// which a thread then opens once, rather than every thread opening every folder.
+class ReadingTurns {
+public:
+    static constexpr std::size_t kPagesInTurn = 16;
+
+    /// One reading thread per core, at most four: the thread that takes what they read mostly waits.
+    ReadingTurns() : readers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)) {}
+
+    std::size_t readers() const { return readers_; }
+    std::size_t readerOf(std::size_t page) const { return page / kPagesInTurn % readers_; }
+    std::size_t firstPageOf(std::size_t reader) const { return reader * kPagesInTurn; }
+    std::size_t nextPageOfSameReader(std::size_t page) const {
+        ++page;
+        return page % kPagesInTurn == 0 ? page + (readers_ - 1) * kPagesInTurn : page;
+    }
+
+private:
+    std::size_t readers_;
+};
+
+} // namespace sorvane
