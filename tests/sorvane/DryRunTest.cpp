@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace testing_support;
@@ -211,6 +212,56 @@ TEST_F(DryRunTest, aPageOfVeryManyLinesShowsAsReplacedWholeAndStillIsTheRunsChan
     const std::string claimed = applyUnifiedDiff(before, diff);
     run(settings());
     EXPECT_TRUE(claimed == readBytes(page));
+}
+
+TEST_F(DryRunTest, manyPagesAreShownCountedAndNamedInTheRunsOrder) {
+    // Enough pages that each reading thread takes many turns, every kind of page among them.
+    std::set<std::string> changing;
+    for (int folder = 0; folder < 7; ++folder)
+        std::filesystem::create_directory(tree_.at(std::to_string(folder)));
+    for (int n = 0; n < 600; ++n) {
+        const std::string name = std::to_string(n % 7) + "/p" + std::to_string(n) + ".html";
+        switch (n % 5) {
+        case 0:
+            changing.insert(tree_.write(name, "<!-- start -->\r\nold\r\n<!-- end -->\r\n"));
+            break;
+        case 1:
+            tree_.write(name, "no block\r\n");
+            break;
+        case 2:
+            tree_.write(name, "<!-- start -->\r\nold\r\n");
+            break;
+        case 3:
+            tree_.write(name, "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+            break;
+        default:
+            ASSERT_EQ(symlink(tree_.at("0/p0.html").c_str(), tree_.at(name).c_str()), 0);
+        }
+    }
+    std::vector<std::string> shown;
+    sorvane::RunPreview preview(store_, program_folder_, sink_);
+    ASSERT_TRUE(preview.look(settings(), [&](const sorvane::RewrittenPage& page) { shown.push_back(page.path()); }));
+    std::vector<std::string> inRunOrder;
+    for (const std::string& page : workTable()) {
+        if (changing.contains(page))
+            inRunOrder.push_back(page);
+    }
+    EXPECT_EQ(shown, inRunOrder);
+    EXPECT_EQ(preview.summary().changedPages, 120U);
+    EXPECT_EQ(preview.summary().upToDatePages, 120U);
+    EXPECT_EQ(preview.summary().unterminatedPages, 120U);
+    EXPECT_EQ(preview.summary().unreadPages, 120U);
+    EXPECT_EQ(sink_.values.back(), 600);
+
+    RecordingRunSink ran;
+    ASSERT_TRUE(runList(settings(), ran));
+    auto named = [](const std::vector<sorvane::FileProblem>& problems) {
+        std::vector<std::pair<sorvane::FileProblem::Kind, std::string>> kindsAndPaths;
+        for (const auto& problem : problems)
+            kindsAndPaths.emplace_back(problem.kind, problem.path);
+        return kindsAndPaths;
+    };
+    EXPECT_EQ(named(sink_.reportedProblems), named(ran.reportedProblems));
 }
 
 /// Overlapping folder rows reach every page below "B/" twice and the others once; the content
