@@ -5,8 +5,11 @@
 # next-to-largest size to the largest (time ratio against file ratio) and the peak memory at the
 # largest.
 #
-#   bench/scale.sh [--bin PATH] [FILES...]      (default: 20000 100000 1000000)
+#   bench/scale.sh [--bin PATH] [--cold] [FILES...]      (default: 20000 100000 1000000)
 #
+# --cold empties the kernel's caches (sync, then 3 into /proc/sys/vm/drop_caches: root) before
+# every timed operation, so that each size starts from the disk: a machine whose page cache keeps
+# the smaller tree but not the larger one otherwise puts its cache into the slope.
 # A size whose tree and history would not fit on the disk under BENCH_WORK is skipped and said
 # so (about 20 KB a page: the tree, then the old and the new content of the half that changes,
 # kept by the run and by the undo). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch
@@ -23,9 +26,11 @@ slope_target=1.1      # time ratio at most 1.1 × the file ratio (11 for 1,000,0
 memory_target_kb=204800
 
 counts=()
+cold=0
 while (($#)); do
     case $1 in
     --bin) bin=$2; shift 2 ;;
+    --cold) cold=1; shift ;;
     --bin=*) bin=${1#--bin=}; shift ;;
     -h | --help) sed -n '2,/^set /s/^# \{0,1\}//p' "$0" | sed '$d'; exit 0 ;;
     *[!0-9]* | '') echo "scale.sh: not a file count: $1" >&2; exit 2 ;;
@@ -54,6 +59,16 @@ calc() { python3 -c "print(format($1, '.${2:-2}f'))"; }
 
 content="$work/content.txt"
 python3 "$generator" content "$content"
+if ((cold)); then
+    [[ -w /proc/sys/vm/drop_caches ]] || die "--cold needs to write /proc/sys/vm/drop_caches (run as root)"
+    say "caches emptied before every timed operation"
+fi
+# With --cold, the next operation reads every page from the disk.
+cool() {
+    ((cold)) || return 0
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+}
 say "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
 say "$(printf '%-10s %-11s %9s %9s %10s %12s' files operation seconds cpu peak_MB pages/s)"
 
@@ -70,6 +85,7 @@ timed() { # FILES OPERATION ARGS...
     local files=$1 operation=$2
     shift 2
     local status=0
+    cool
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$prog/sorvane" "$@" >/dev/null 2>"$work/stderr" || status=$?
     # 3: some pages named and left; anything else but 0 is a failure.
     ((status == 0 || status == 3)) || { cat "$work/stderr" >&2; die "$operation at $files pages: exit status $status"; }
@@ -106,6 +122,7 @@ for files in "${counts[@]}"; do
     timed "$files" "second run" --run-list bench
     # What reading every page once costs the machine at this size, in the same state: the second
     # run's slope is read beside this one's (the kernel's caches over a million files grow too).
+    cool
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" bash -o pipefail -c \
         'find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null' floor "$tree"
     read -r seconds user system _ < <(tail -n 1 "$work/time")
