@@ -76,8 +76,6 @@ LookedAhead lookAt(PageReading& reading, const ListBlocks& blocks, std::string_v
             }
         }
     } catch (const std::bad_alloc&) {
-        looked->changed.reset();
-        looked->upToDate = false;
         looked->problem.emplace(FileProblem::Kind::FileUnreadable, std::string(path), ENOMEM);
     } catch (...) {
         looked->failure = std::current_exception();
