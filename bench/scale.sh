@@ -10,6 +10,7 @@
 # --cold empties the kernel's caches (sync, then 3 into /proc/sys/vm/drop_caches: root) before
 # every timed operation, so that each size starts from the disk: a machine whose page cache keeps
 # the smaller tree but not the larger one otherwise puts its cache into the slope.
+#
 # A size whose tree and history would not fit on the disk under BENCH_WORK is skipped and said
 # so (about 20 KB a page: the tree, then the old and the new content of the half that changes,
 # kept by the run and by the undo). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch
