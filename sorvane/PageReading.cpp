@@ -3,9 +3,11 @@
 #include "PagePlan.h"
 
 #include "files/InPlaceUpdate.h"
+#include "files/ReadingFromDisk.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -28,8 +30,33 @@ PageReading::PageReading(const ListBlocks& blocks, const files::ProgramFolder& p
     }
 }
 
+void PageReading::openAhead(const std::vector<std::string>& paths) {
+    openedAhead_.clear();
+    for (const std::string& path : paths) {
+        auto opened = files::openPinned(path, folders_);
+        if (auto* page = std::get_if<files::OpenedPinnedFile>(&opened)) {
+            files::readBeginningAhead(page->file.fd());
+            openedAhead_.push_back(std::move(*page));
+        } else if (int error = std::get<files::FileError>(opened).error; error == EMFILE || error == ENFILE) {
+            // No descriptors to spare: the pages are opened in their turn, as they would be without.
+            openedAhead_.clear();
+            return;
+        }
+    }
+}
+
+std::variant<files::OpenedPinnedFile, files::FileError> PageReading::openPinned(const std::string& path) {
+    auto ahead = std::find_if(openedAhead_.begin(), openedAhead_.end(),
+                              [&path](const files::OpenedPinnedFile& page) { return page.pinned.path == path; });
+    if (ahead == openedAhead_.end())
+        return files::openPinned(path, folders_);
+    files::OpenedPinnedFile page = std::move(*ahead);
+    openedAhead_.erase(ahead);
+    return page;
+}
+
 std::optional<OpenedPage> PageReading::open(const std::string& path, std::optional<FileProblem>& problem) {
-    auto opened = files::openPinned(path, folders_);
+    auto opened = openPinned(path);
     if (auto* error = std::get_if<files::FileError>(&opened)) {
         auto kind = error->error == ELOOP ? FileProblem::Kind::LinkNotFollowed : FileProblem::Kind::FileUnreadable;
         problem.emplace(kind, path, error->error);

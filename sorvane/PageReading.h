@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace sorvane {
@@ -58,6 +59,12 @@ public:
     /// at once would garble it) or a page that cannot be opened (then `problem` says why).
     std::optional<OpenedPage> open(const std::string& path, std::optional<FileProblem>& problem);
 
+    /// Opens the pages at `paths` before their turn comes and asks the system to read their
+    /// beginnings now, so that they come from the disk at once rather than one after another;
+    /// `open` then takes each as it was opened here. A page that cannot be opened is left to
+    /// `open`, which says why. Pages opened ahead and never taken are let go of at the next call.
+    void openAhead(const std::vector<std::string>& paths);
+
     const ListBlocks& blocks() const { return blocks_; }
 
     /// Keeps the old content of `page` in the history, where there is one; gives its name there
@@ -73,11 +80,15 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
 
+    /// The page at `path` as opened ahead, or else opened now.
+    std::variant<files::OpenedPinnedFile, files::FileError> openPinned(const std::string& path);
+
     const ListBlocks& blocks_;
     files::TemporaryNames& names_;
     history::HistoryRecorder* history_;
     std::vector<FileIdentity> scratchFiles_;
     files::FolderOpener folders_;
+    std::vector<files::OpenedPinnedFile> openedAhead_;
 };
 
 /// Whether the page at `path` is to be replaced after `rewriteBlocks` gave `result`; what kept

@@ -17,6 +17,7 @@ public:
     ReadingTurns() : readers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)) {}
 
     std::size_t readers() const { return readers_; }
+    static bool startsTurn(std::size_t page) { return page % kPagesInTurn == 0; }
     std::size_t readerOf(std::size_t page) const { return page / kPagesInTurn % readers_; }
     std::size_t firstPageOf(std::size_t reader) const { return reader * kPagesInTurn; }
     std::size_t nextPageOfSameReader(std::size_t page) const {

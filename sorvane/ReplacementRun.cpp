@@ -1,6 +1,7 @@
 #include "ReplacementRun.h"
 
 #include "BoundedQueue.h"
+#include "OpeningAhead.h"
 #include "PageCounting.h"
 #include "PagePlan.h"
 #include "PageReading.h"
@@ -400,11 +401,20 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             reading.emplace_back([&, first] {
                 BoundedQueue<ReadAhead>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
+                OpeningAhead opening;
                 for (std::size_t page = turns.firstPageOf(first); !stopped.load();
                      page = turns.nextPageOfSameReader(page)) {
                     std::optional<RunPages::Page> next = runPages.waitFor(page);
                     if (!next)
                         break;
+                    if (ReadingTurns::startsTurn(page)) {
+                        opening.atTurn(page, reader, [&runPages](std::size_t ahead) -> std::optional<std::string> {
+                            std::optional<RunPages::Page> known = runPages.known(ahead);
+                            if (!known || known->laterVisit)
+                                return std::nullopt;
+                            return std::move(known->path);
+                        });
+                    }
                     if (next->laterVisit)
                         continue;
                     ReadAhead read = readAhead(reader.read(next->path));

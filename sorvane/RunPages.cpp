@@ -33,6 +33,15 @@ void RunPages::finish() {
 std::optional<RunPages::Page> RunPages::waitFor(std::size_t page) {
     std::unique_lock lock(mutex_);
     added_.wait(lock, [&] { return finished_ || page + 1 < known_; });
+    return pageIfKnown(page);
+}
+
+std::optional<RunPages::Page> RunPages::known(std::size_t page) {
+    std::lock_guard lock(mutex_);
+    return pageIfKnown(page);
+}
+
+std::optional<RunPages::Page> RunPages::pageIfKnown(std::size_t page) const {
     if (page + 1 >= known_)
         return std::nullopt;
     return Page{std::string(paths_[page]), earlier_[page] != kFirstVisit};

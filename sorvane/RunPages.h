@@ -36,11 +36,17 @@ public:
     /// after it, once the walk is finished.
     std::optional<Page> waitFor(std::size_t page);
 
+    /// As `waitFor`, without waiting: nothing for a page not known yet.
+    std::optional<Page> known(std::size_t page);
+
     /// Once finished: every page, and for each its earlier visit or kFirstVisit.
     const collect::PathList& paths() const { return paths_; }
     const std::vector<std::size_t>& earlier() const { return earlier_; }
 
 private:
+    /// The page, where it is known not to be the last; with the lock held.
+    std::optional<Page> pageIfKnown(std::size_t page) const;
+
     std::mutex mutex_;
     std::condition_variable added_;
     collect::PathList paths_;

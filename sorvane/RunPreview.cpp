@@ -2,6 +2,7 @@
 
 #include "BoundedQueue.h"
 #include "EarlierVisits.h"
+#include "OpeningAhead.h"
 #include "PageReading.h"
 #include "ReadingTurns.h"
 #include "RunPreparation.h"
@@ -149,8 +150,16 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
             BoundedQueue<LookedAhead>& queue = *queues[first];
             // A look keeps no history: it replaces nothing.
             PageReading reader(*blocks, programFolder_, temporaryNames_, nullptr, roots);
+            OpeningAhead opening;
             for (std::size_t page = turns.firstPageOf(first); page < pages.size();
                  page = turns.nextPageOfSameReader(page)) {
+                if (ReadingTurns::startsTurn(page)) {
+                    opening.atTurn(page, reader, [&](std::size_t ahead) -> std::optional<std::string> {
+                        if (ahead >= pages.size() || earlier[ahead] != kFirstVisit)
+                            return std::nullopt;
+                        return std::string(pages[ahead]);
+                    });
+                }
                 if (earlier[page] != kFirstVisit)
                     continue;
                 LookedAhead looked = lookAt(reader, *blocks, pages[page], laterVisitsOf(page));
