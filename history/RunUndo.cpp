@@ -5,6 +5,7 @@
 #include "files/FileReplacement.h"
 #include "files/InPlaceUpdate.h"
 #include "files/PinnedFile.h"
+#include "files/ReadingFromDisk.h"
 #include "files/TemporaryNames.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace history {
 
@@ -32,13 +34,13 @@ public:
     }
 
     void restoreAll() {
-        history_.eachPageNewestFirst(run_, [this](HistoryPage&& page) {
-            // A page replaced twice in the run (two lists of a batch) is put back one step at a
-            // time: the later step must be in place before the earlier one is looked at.
-            if (pending_.contains(page.path))
-                finishGroup();
-            restore(page);
+        std::vector<HistoryPage> turn;
+        history_.eachPageNewestFirst(run_, [this, &turn](HistoryPage&& page) {
+            turn.push_back(std::move(page));
+            if (turn.size() == kPagesInTurn)
+                restoreTurn(turn);
         });
+        restoreTurn(turn);
         finishGroup();
     }
 
@@ -46,6 +48,38 @@ private:
     struct Pending {
         std::string path;
     };
+
+    /// Pages taken together: where they come from the disk, the disk is asked for them all at once.
+    static constexpr std::size_t kPagesInTurn = 16;
+
+    /// Restores the pages of `turn` in their order and empties it. Where the last turn read from
+    /// the disk, every page and its kept content are asked for first, so that the disk fetches
+    /// them together rather than one after another.
+    void restoreTurn(std::vector<HistoryPage>& turn) {
+        if (diskReads_.sinceLastAsked()) {
+            for (const HistoryPage& page : turn)
+                readAhead(page);
+        }
+        for (const HistoryPage& page : turn) {
+            // A page replaced twice in the run (two lists of a batch) is put back one step at a
+            // time: the later step must be in place before the earlier one is looked at.
+            if (pending_.contains(page.path))
+                finishGroup();
+            restore(page);
+        }
+        turn.clear();
+    }
+
+    /// Asks the system to read `page` and its kept content now; what cannot be opened is left to `restore`.
+    void readAhead(const HistoryPage& page) {
+        auto opened = openRecordedPage(page, foldersAhead_);
+        if (auto* current = std::get_if<files::OpenedPinnedFile>(&opened))
+            files::readBeginningAhead(current->file.fd());
+        struct stat keptStatus {};
+        auto kept = files::openRegularFile(folder_ + "/" + page.kept, keptStatus);
+        if (auto* file = std::get_if<files::FileHandle>(&kept))
+            files::readBeginningAhead(file->fd());
+    }
 
     void restore(const HistoryPage& page) {
         auto opened = openRecordedPage(page, folders_);
@@ -166,6 +200,9 @@ private:
     HistoryRecorder& recorder_;
     UndoOutcome& outcome_;
     files::FolderOpener folders_ = files::FolderOpener::withoutAnyLink();
+    /// Its own, so that reading ahead leaves `folders_` on the folder of the page being restored.
+    files::FolderOpener foldersAhead_ = files::FolderOpener::withoutAnyLink();
+    files::DiskReadsOfThread diskReads_;
     files::DurableReplacements replacements_;
     /// The pages of the replacements not yet put in place (or given up), by tag from
     /// `settledUpTo_` on; `pending_` finds them by path. A deque keeps each string where it is.

@@ -1,5 +1,6 @@
 #include "StoredList.h"
 
+#include "support/PageCache.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempFolder.h"
 
@@ -157,6 +158,31 @@ TEST_F(HistoryTest, aPageChangedSinceTheRunIsNamedAndLeftWhileTheOthersAreRestor
     EXPECT_FALSE(exists(tree_.at("site/cr-only.html"))) << "a page removed since is not made again";
     for (const char* name : {"crlf.html", "lone-lf.html", "invalid-bytes.html", "two-blocks.html"})
         EXPECT_EQ(readBytes(tree_.at(std::string("site/") + name)), before.at(tree_.at(std::string("site/") + name)));
+}
+
+// Pages and kept contents that come from the disk are asked for a turn at a time; each page is
+// still restored, or named, as it would be from the cache.
+TEST_F(HistoryTest, anUndoOfPagesThatComeFromTheDiskPutsBackEachPageOrNamesIt) {
+    for (int n = 0; n < 300; ++n) {
+        tree_.write("site/f" + std::to_string(n % 5) + "/p" + std::to_string(n) + ".html",
+                    "<P>" + std::to_string(n) + "</P>\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    }
+    storeList(program_folder_, "list", {tree_.folder("site")}, content_);
+    auto before = contentsBelow(tree_.path());
+    ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    const std::string edited = tree_.write("site/f3/p123.html", "edited by hand\r\n");
+    before[edited] = "edited by hand\r\n";
+    for (const TempFolder* folder : {&tree_, &program_}) {
+        for (const auto& [path, bytes] : contentsBelow(folder->path())) {
+            if (!dropFromPageCache(path))
+                GTEST_SKIP() << "the file system under " << folder->path() << " keeps its files in memory";
+        }
+    }
+
+    EXPECT_EQ(command({"--undo"}), sorvane::kExitIncomplete);
+    EXPECT_EQ(out_.str(), "restored 299 pages of run 1 (this undo is run 2)\n");
+    EXPECT_NE(err_.str().find("not restored, changed since run 1: " + edited + "\n"), std::string::npos) << err_.str();
+    EXPECT_EQ(contentsBelow(tree_.path()), before);
 }
 
 TEST_F(HistoryTest, aPageReplacedByTwoListsOfABatchComesBackToItsFirstContent) {

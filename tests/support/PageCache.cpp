@@ -37,9 +37,10 @@ bool dropFromPageCache(const std::string& path) {
     if (fd < 0)
         return false;
     struct stat status {};
-    const bool dropped = fstat(fd, &status) == 0 && status.st_size > 0 && fdatasync(fd) == 0 &&
-                         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 &&
-                         !anyPageCached(fd, static_cast<std::size_t>(status.st_size));
+    const bool dropped =
+        fstat(fd, &status) == 0 && (status.st_size == 0 || // nothing of it to keep
+                                    (fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 &&
+                                     !anyPageCached(fd, static_cast<std::size_t>(status.st_size))));
     close(fd);
     return dropped;
 }
