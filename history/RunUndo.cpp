@@ -45,10 +45,6 @@ public:
     }
 
 private:
-    struct Pending {
-        std::string path;
-    };
-
     /// Pages taken together: where they come from the disk, the disk is asked for them all at once.
     static constexpr std::size_t kPagesInTurn = 16;
 
