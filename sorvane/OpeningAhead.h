@@ -19,14 +19,15 @@ namespace sorvane {
 /// the thread's own counters and nothing is opened ahead.
 class OpeningAhead {
 public:
-    /// At the first page of a turn: `pageAt(page)` gives the path of each page of the turn that
-    /// the thread is to read, nothing for one that it passes over or that is not known yet.
-    template <typename PageAt> void atTurn(std::size_t first, PageReading& reading, PageAt pageAt) {
-        if (!diskReads_.sinceLastAsked())
+    /// At each page a thread comes to; at the first of a turn, `pageAt(page)` gives the path of
+    /// each page of the turn that the thread is to read, nothing for one that it passes over or
+    /// that is not known yet.
+    template <typename PageAt> void atPage(std::size_t page, PageReading& reading, PageAt pageAt) {
+        if (!ReadingTurns::startsTurn(page) || !diskReads_.sinceLastAsked())
             return;
         paths_.clear();
-        for (std::size_t page = first; page < first + ReadingTurns::kPagesInTurn; ++page) {
-            if (std::optional<std::string> path = pageAt(page))
+        for (std::size_t ahead = page; ahead < page + ReadingTurns::kPagesInTurn; ++ahead) {
+            if (std::optional<std::string> path = pageAt(ahead))
                 paths_.push_back(std::move(*path));
         }
         reading.openAhead(paths_);

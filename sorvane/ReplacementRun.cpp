@@ -407,14 +407,12 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
                     std::optional<RunPages::Page> next = runPages.waitFor(page);
                     if (!next)
                         break;
-                    if (ReadingTurns::startsTurn(page)) {
-                        opening.atTurn(page, reader, [&runPages](std::size_t ahead) -> std::optional<std::string> {
-                            std::optional<RunPages::Page> known = runPages.known(ahead);
-                            if (!known || known->laterVisit)
-                                return std::nullopt;
-                            return std::move(known->path);
-                        });
-                    }
+                    opening.atPage(page, reader, [&runPages](std::size_t ahead) -> std::optional<std::string> {
+                        std::optional<RunPages::Page> known = runPages.known(ahead);
+                        if (!known || known->laterVisit)
+                            return std::nullopt;
+                        return std::move(known->path);
+                    });
                     if (next->laterVisit)
                         continue;
                     ReadAhead read = readAhead(reader.read(next->path));

@@ -153,13 +153,11 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
             OpeningAhead opening;
             for (std::size_t page = turns.firstPageOf(first); page < pages.size();
                  page = turns.nextPageOfSameReader(page)) {
-                if (ReadingTurns::startsTurn(page)) {
-                    opening.atTurn(page, reader, [&](std::size_t ahead) -> std::optional<std::string> {
-                        if (ahead >= pages.size() || earlier[ahead] != kFirstVisit)
-                            return std::nullopt;
-                        return std::string(pages[ahead]);
-                    });
-                }
+                opening.atPage(page, reader, [&](std::size_t ahead) -> std::optional<std::string> {
+                    if (ahead >= pages.size() || earlier[ahead] != kFirstVisit)
+                        return std::nullopt;
+                    return std::string(pages[ahead]);
+                });
                 if (earlier[page] != kFirstVisit)
                     continue;
                 LookedAhead looked = lookAt(reader, *blocks, pages[page], laterVisitsOf(page));
