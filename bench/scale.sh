@@ -2,19 +2,26 @@
 # Measures how sorvane scales with the size of a tree: at each size a dry run, a run, a second
 # run over the pages it left up to date, and an undo of the run (checked to give back every
 # page's bytes), each timed with its peak memory and pages per second; then the slope from the
-# next-to-largest size to the largest (time ratio against file ratio) and the peak memory at the
-# largest.
+# next-to-largest size to the largest (the ratio of the median times against the file ratio) and
+# the peak memory at the largest.
 #
-#   bench/scale.sh [--bin PATH] [--cold] [FILES...]      (default: 20000 100000 1000000)
+#   bench/scale.sh [--bin PATH] [--cold] [--rounds N] [FILES...]   (default: 20000 100000 1000000)
+#
+# Every size gets its own tree, and the sizes take turns: each round times every operation at
+# every size, smallest first, so that whatever else slows the machine for a while falls on all
+# sizes alike; the slope is taken from each operation's median over the rounds (--rounds, or
+# BENCH_ROUNDS, default 3), since one time alone can be a quarter off the next on a shared
+# machine.
 #
 # --cold empties the kernel's caches (sync, then 3 into /proc/sys/vm/drop_caches: root) before
 # every timed operation, so that each size starts from the disk: a machine whose page cache keeps
 # the smaller tree but not the larger one otherwise puts its cache into the slope.
 #
-# A size whose tree and history would not fit on the disk under BENCH_WORK is skipped and said
-# so (about 20 KB a page: the tree, then the old and the new content of the half that changes,
-# kept by the run and by the undo). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch
-# folder, default /tmp), BENCH_SEED, BENCH_KEEP=1. Exits 0 whether or not the targets are met.
+# A size whose tree and history would not fit on the disk under BENCH_WORK beside the smaller
+# ones is skipped and said so (the tree, about 8 KB a page on 4 KB blocks, and in every round the
+# old and the new content of the half that changes, kept by the run and by the undo, about 8 KB a
+# page). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch folder, default /tmp),
+# BENCH_SEED, BENCH_ROUNDS, BENCH_KEEP=1. Exits 0 whether or not the targets are met.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,7 +29,7 @@ repo=$(dirname "$here")
 generator="$here/make_tree.py"
 seed=${BENCH_SEED:-20240601}
 bin=${SORVANE_BIN:-}
-bytes_per_page=20000
+rounds=${BENCH_ROUNDS:-3}
 slope_target=1.1      # time ratio at most 1.1 × the file ratio (11 for 1,000,000 against 100,000)
 memory_target_kb=204800
 
@@ -31,14 +38,18 @@ cold=0
 while (($#)); do
     case $1 in
     --bin) bin=$2; shift 2 ;;
-    --cold) cold=1; shift ;;
     --bin=*) bin=${1#--bin=}; shift ;;
+    --cold) cold=1; shift ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --rounds=*) rounds=${1#--rounds=}; shift ;;
     -h | --help) sed -n '2,/^set /s/^# \{0,1\}//p' "$0" | sed '$d'; exit 0 ;;
     *[!0-9]* | '') echo "scale.sh: not a file count: $1" >&2; exit 2 ;;
     *) counts+=("$1"); shift ;;
     esac
 done
 ((${#counts[@]})) || counts=(20000 100000 1000000)
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "scale.sh: not a number of rounds: $rounds" >&2; exit 2; }
+bytes_per_page=$((12000 + 8000 * rounds))
 
 script=scale.sh
 # shellcheck source=common.sh
@@ -70,21 +81,49 @@ cool() {
     sync
     echo 3 >/proc/sys/vm/drop_caches
 }
-say "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
-say "$(printf '%-10s %-11s %9s %9s %10s %12s' files operation seconds cpu peak_MB pages/s)"
 
 # The bytes of every page, in the order of their paths; reading them also warms the page cache.
 digest() { # TREE
     find "$1" -type f -print0 | sort -z | xargs -0 cat | md5sum | cut -d' ' -f1
 }
 
-declare -A wall peak
+# Each size's tree and program folder, made before the first round: all sizes stay on the disk
+# together, so each must fit beside the smaller ones.
+declare -A before
 measured=()
-# Runs one operation of sorvane under /usr/bin/time, its output thrown away; records its wall
-# seconds and peak resident KB under KEY and prints a line.
-timed() { # FILES OPERATION ARGS...
-    local files=$1 operation=$2
-    shift 2
+reserved=0
+for files in "${counts[@]}"; do
+    available=$(df --output=avail -B1 "$work" | tail -n 1 | tr -d ' ')
+    needed=$((files * bytes_per_page))
+    if ((available < reserved + needed)); then
+        say "$files pages skipped: $((available / 1024 / 1024)) MB free under $work, about" \
+            "$(((reserved + needed) / 1024 / 1024)) MB needed with the smaller sizes over $rounds rounds"
+        continue
+    fi
+    python3 "$generator" tree "$work/$files/tree" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
+    make_bench_program_folder "$work/$files/prog" "$work/$files/tree" "$content"
+    # The history's default room (2 GB at most) would let a later run drop the run to undo.
+    "$work/$files/prog/sorvane" --keep-size "$needed" >/dev/null
+    # The tree is on the disk now; its history is still to come, round by round.
+    reserved=$((reserved + files * 8000 * rounds))
+    measured+=("$files")
+done
+((${#measured[@]})) || exit 0
+sync
+for files in "${measured[@]}"; do
+    before[$files]=$(digest "$work/$files/tree")
+done
+
+say "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
+say "$(printf '%-6s %-10s %-11s %9s %9s %10s %12s' round files operation seconds cpu peak_MB pages/s)"
+
+declare -A wall peak
+# Runs one operation of sorvane under /usr/bin/time, its output thrown away; adds its wall
+# seconds to the rounds' seconds of FILES and OPERATION, keeps their highest peak resident KB
+# and prints a line.
+timed() { # ROUND FILES OPERATION ARGS...
+    local round=$1 files=$2 operation=$3
+    shift 3
     local status=0
     cool
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$prog/sorvane" "$@" >/dev/null 2>"$work/stderr" || status=$?
@@ -92,55 +131,56 @@ timed() { # FILES OPERATION ARGS...
     ((status == 0 || status == 3)) || { cat "$work/stderr" >&2; die "$operation at $files pages: exit status $status"; }
     local seconds user system kb
     read -r seconds user system kb < <(tail -n 1 "$work/time")
-    wall[$files,$operation]=$seconds
-    peak[$files,$operation]=$kb
-    say "$(printf '%-10s %-11s %9s %9s %10s %12s' "$files" "$operation" "$seconds" "$(calc "$user + $system")" \
-        "$(calc "$kb / 1024" 1)" "$(calc "$files / max($seconds, 0.001)" 0)")"
+    wall[$files,$operation]+=" $seconds"
+    ((kb <= ${peak[$files,$operation]:-0})) || peak[$files,$operation]=$kb
+    say "$(printf '%-6s %-10s %-11s %9s %9s %10s %12s' "$round" "$files" "$operation" "$seconds" \
+        "$(calc "$user + $system")" "$(calc "$kb / 1024" 1)" "$(calc "$files / max($seconds, 0.001)" 0)")"
 }
 
-for files in "${counts[@]}"; do
-    available=$(df --output=avail -B1 "$work" | tail -n 1 | tr -d ' ')
-    if ((available < files * bytes_per_page)); then
-        say "$files pages skipped: $((available / 1024 / 1024)) MB free under $work, about" \
-            "$((files * bytes_per_page / 1024 / 1024)) MB needed"
-        continue
-    fi
-    tree="$work/tree"
-    prog="$work/prog"
-    rm -rf "$tree" "$prog"
-    python3 "$generator" tree "$tree" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
-    make_bench_program_folder "$prog" "$tree" "$content"
-    # The history's default room (2 GB at most) would let the second run drop the run to undo.
-    "$prog/sorvane" --keep-size $((files * bytes_per_page)) >/dev/null
-    sync
-    before=$(digest "$tree")
-
-    timed "$files" "dry run" --run-list bench --dry-run
-    timed "$files" run --run-list bench
-    run=$("$prog/sorvane" --history | awk 'NR == 2 { print $1 }')
-    [[ $run =~ ^[0-9]+$ ]] || die "no run in the history at $files pages"
-    sync # the run's write-back is its own, not the next operation's
-    timed "$files" "second run" --run-list bench
-    # What reading every page once costs the machine at this size, in the same state: the second
-    # run's slope is read beside this one's (the kernel's caches over a million files grow too).
-    cool
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" bash -o pipefail -c \
-        'find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null' floor "$tree"
-    read -r seconds user system _ < <(tail -n 1 "$work/time")
-    wall[$files,read floor]=$seconds
-    say "$(printf '%-10s %-11s %9s %9s %10s %12s' "$files" "read floor" "$seconds" "$(calc "$user + $system")" "" \
-        "$(calc "$files / max($seconds, 0.001)" 0)")"
-    sync
-    timed "$files" undo --undo "$run"
-    sync
-    [[ $(digest "$tree") == "$before" ]] || die "the undo at $files pages did not give back the pages as they were"
-    measured+=("$files")
-    rm -rf "$tree" "$prog"
+for ((round = 1; round <= rounds; round++)); do
+    for files in "${measured[@]}"; do
+        tree="$work/$files/tree"
+        prog="$work/$files/prog"
+        timed "$round" "$files" "dry run" --run-list bench --dry-run
+        timed "$round" "$files" run --run-list bench
+        run=$("$prog/sorvane" --history | awk 'NR == 2 { print $1 }')
+        [[ $run =~ ^[0-9]+$ ]] || die "no run in the history at $files pages"
+        sync # the run's write-back is its own, not the next operation's
+        timed "$round" "$files" "second run" --run-list bench
+        # What reading every page once costs the machine at this size, in the same state: the
+        # second run's slope is read beside this one's (the kernel's caches over a million files
+        # grow too).
+        cool
+        /usr/bin/time -f '%e %U %S %M' -o "$work/time" bash -o pipefail -c \
+            'find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null' floor "$tree"
+        read -r seconds user system _ < <(tail -n 1 "$work/time")
+        wall[$files,read floor]+=" $seconds"
+        say "$(printf '%-6s %-10s %-11s %9s %9s %10s %12s' "$round" "$files" "read floor" "$seconds" \
+            "$(calc "$user + $system")" "" "$(calc "$files / max($seconds, 0.001)" 0)")"
+        sync
+        timed "$round" "$files" undo --undo "$run"
+        sync
+        [[ $(digest "$tree") == "${before[$files]}" ]] ||
+            die "the undo at $files pages did not give back the pages as they were"
+    done
 done
 
 say ""
 say "load average after: $(loadavg)"
-((${#measured[@]})) || exit 0
+operations=("dry run" run "second run" undo "read floor")
+declare -A middle
+say "medians over $rounds rounds (fastest and slowest round in brackets):"
+for files in "${measured[@]}"; do
+    for operation in "${operations[@]}"; do
+        # shellcheck disable=SC2086 # the rounds' seconds, one word each
+        middle[$files,$operation]=$(median ${wall[$files,$operation]})
+        # shellcheck disable=SC2086
+        read -r fastest slowest < <(python3 -c 'import sys; v = sorted(sys.argv[1:], key=float); print(v[0], v[-1])' \
+            ${wall[$files,$operation]})
+        say "$(printf '  %-10s %-11s %9s  [%s, %s] %12s' "$files" "$operation" "$(calc "${middle[$files,$operation]}")" \
+            "$fastest" "$slowest" "$(calc "$files / max(${middle[$files,$operation]}, 0.001)" 0)")"
+    done
+done
 largest=${measured[-1]}
 for operation in "dry run" run "second run" undo; do
     kb=${peak[$largest,$operation]}
@@ -151,13 +191,15 @@ done
 if ((${#measured[@]} >= 2)); then
     smaller=${measured[-2]}
     limit=$(calc "$slope_target * $largest / $smaller")
-    for operation in "dry run" run "second run" undo; do
-        ratio=$(calc "${wall[$largest,$operation]} / max(${wall[$smaller,$operation]}, 0.001)")
+    for operation in "${operations[@]}"; do
+        ratio=$(calc "${middle[$largest,$operation]} / max(${middle[$smaller,$operation]}, 0.001)")
+        if [[ $operation == "read floor" ]]; then
+            say "      read floor: time($largest) / time($smaller) = $ratio (for reference: the machine's own slope)"
+            continue
+        fi
         verdict=PASS
         python3 -c "import sys; sys.exit(0 if $ratio <= $limit else 1)" || verdict=FAIL
         say "$verdict  $operation: time($largest) / time($smaller) = $ratio (target <= $limit)"
     done
-    ratio=$(calc "${wall[$largest,read floor]} / max(${wall[$smaller,read floor]}, 0.001)")
-    say "      read floor: time($largest) / time($smaller) = $ratio (for reference: the machine's own slope)"
 fi
 echo "summary: $summary"
