@@ -17,10 +17,12 @@
 # every timed operation, so that each size starts from the disk: a machine whose page cache keeps
 # the smaller tree but not the larger one otherwise puts its cache into the slope.
 #
+# Each round starts from an empty history, as the first did: what earlier rounds kept would
+# otherwise crowd the trees out of the page cache, round after round.
+#
 # A size whose tree and history would not fit on the disk under BENCH_WORK beside the smaller
-# ones is skipped and said so (the tree, about 8 KB a page on 4 KB blocks, and in every round the
-# old and the new content of the half that changes, kept by the run and by the undo, about 8 KB a
-# page). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch folder, default /tmp),
+# ones is skipped and said so (about 20 KB a page: the tree on 4 KB blocks, then the old and the
+# new content of the half that changes, kept by the run and by the undo). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch folder, default /tmp),
 # BENCH_SEED, BENCH_ROUNDS, BENCH_KEEP=1. Exits 0 whether or not the targets are met.
 set -euo pipefail
 
@@ -49,7 +51,7 @@ while (($#)); do
 done
 ((${#counts[@]})) || counts=(20000 100000 1000000)
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "scale.sh: not a number of rounds: $rounds" >&2; exit 2; }
-bytes_per_page=$((12000 + 8000 * rounds))
+bytes_per_page=20000
 
 script=scale.sh
 # shellcheck source=common.sh
@@ -87,8 +89,8 @@ digest() { # TREE
     find "$1" -type f -print0 | sort -z | xargs -0 cat | md5sum | cut -d' ' -f1
 }
 
-# Each size's tree and program folder, made before the first round: all sizes stay on the disk
-# together, so each must fit beside the smaller ones.
+# Each size's tree, made before the first round: all sizes stay on the disk together, so each
+# must fit beside the smaller ones.
 declare -A before
 measured=()
 reserved=0
@@ -97,15 +99,12 @@ for files in "${counts[@]}"; do
     needed=$((files * bytes_per_page))
     if ((available < reserved + needed)); then
         say "$files pages skipped: $((available / 1024 / 1024)) MB free under $work, about" \
-            "$(((reserved + needed) / 1024 / 1024)) MB needed with the smaller sizes over $rounds rounds"
+            "$(((reserved + needed) / 1024 / 1024)) MB needed with the smaller sizes"
         continue
     fi
     python3 "$generator" tree "$work/$files/tree" --files "$files" --folders $((files * 7 / 100)) --seed "$seed" >/dev/null
-    make_bench_program_folder "$work/$files/prog" "$work/$files/tree" "$content"
-    # The history's default room (2 GB at most) would let a later run drop the run to undo.
-    "$work/$files/prog/sorvane" --keep-size "$needed" >/dev/null
-    # The tree is on the disk now; its history is still to come, round by round.
-    reserved=$((reserved + files * 8000 * rounds))
+    # The tree is on the disk now; its history is still to come.
+    reserved=$((reserved + files * (bytes_per_page - 8000)))
     measured+=("$files")
 done
 ((${#measured[@]})) || exit 0
@@ -141,6 +140,11 @@ for ((round = 1; round <= rounds; round++)); do
     for files in "${measured[@]}"; do
         tree="$work/$files/tree"
         prog="$work/$files/prog"
+        rm -rf "$prog"
+        make_bench_program_folder "$prog" "$tree" "$content"
+        # The history's default room (2 GB at most) would let the second run drop the run to undo.
+        "$prog/sorvane" --keep-size $((files * bytes_per_page)) >/dev/null
+        sync
         timed "$round" "$files" "dry run" --run-list bench --dry-run
         timed "$round" "$files" run --run-list bench
         run=$("$prog/sorvane" --history | awk 'NR == 2 { print $1 }')
