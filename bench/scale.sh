@@ -59,6 +59,7 @@ source "$here/common.sh"
 ensure python3 python3
 ensure sqlcipher sqlcipher
 ensure /usr/bin/time time
+ensure cc gcc
 use_release_binary "$repo/build-bench"
 bin=$(realpath -- "$bin")
 make_work_folder sorvane-scale
@@ -73,6 +74,27 @@ calc() { python3 -c "print(format($1, '.${2:-2}f'))"; }
 
 content="$work/content.txt"
 python3 "$generator" content "$content"
+cc -O2 -pthread -o "$work/durable_floor" "$here/durable_floor.c" || die "cannot build bench/durable_floor.c"
+# The floor inserts its content file's bytes as they are: a small tree shows whether sorvane ends
+# each block with an empty line, which the floor's content file then gets too, so that the floor
+# writes the very bytes of the run.
+sample="$work/sample"
+python3 "$generator" tree "$sample/updated" --files 200 --folders 14 --seed "$seed" >/dev/null
+cp -a "$sample/updated" "$sample/pristine"
+make_bench_program_folder "$sample/prog" "$sample/updated" "$content"
+"$sample/prog/sorvane" --run-list bench >/dev/null
+floor_content="$work/floor-content.txt"
+for ending in '' '\r\n' fail; do
+    [[ $ending != fail ]] || die "the durable floor writes other bytes than sorvane, with or without an empty line"
+    cp "$content" "$floor_content"
+    printf "$ending" >>"$floor_content"
+    rm -rf "$sample/floor" "$sample/floor-history"
+    cp -a "$sample/pristine" "$sample/floor"
+    mkdir "$sample/floor-history"
+    "$work/durable_floor" "$sample/floor" "$floor_content" '<!-- start -->' '<!-- end -->' "$sample/floor-history"
+    diff -rq "$sample/updated" "$sample/floor" >/dev/null && break
+done
+rm -rf "$sample"
 if ((cold)); then
     [[ -w /proc/sys/vm/drop_caches ]] || die "--cold needs to write /proc/sys/vm/drop_caches (run as root)"
     say "caches emptied before every timed operation"
@@ -114,7 +136,7 @@ for files in "${measured[@]}"; do
 done
 
 say "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
-say "$(printf '%-6s %-10s %-11s %9s %9s %10s %12s' round files operation seconds cpu peak_MB pages/s)"
+say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' round files operation seconds cpu peak_MB pages/s)"
 
 declare -A wall peak
 # Runs one operation of sorvane under /usr/bin/time, its output thrown away; adds its wall
@@ -132,8 +154,21 @@ timed() { # ROUND FILES OPERATION ARGS...
     read -r seconds user system kb < <(tail -n 1 "$work/time")
     wall[$files,$operation]+=" $seconds"
     ((kb <= ${peak[$files,$operation]:-0})) || peak[$files,$operation]=$kb
-    say "$(printf '%-6s %-10s %-11s %9s %9s %10s %12s' "$round" "$files" "$operation" "$seconds" \
+    say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' "$round" "$files" "$operation" "$seconds" \
         "$(calc "$user + $system")" "$(calc "$kb / 1024" 1)" "$(calc "$files / max($seconds, 0.001)" 0)")"
+}
+
+# Times one floor, a command that does only the I/O of an operation, and prints its line.
+floored() { # ROUND FILES NAME COMMAND...
+    local round=$1 files=$2 name=$3
+    shift 3
+    cool
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" || die "$name at $files pages failed"
+    local seconds user system
+    read -r seconds user system _ < <(tail -n 1 "$work/time")
+    wall[$files,$name]+=" $seconds"
+    say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' "$round" "$files" "$name" "$seconds" \
+        "$(calc "$user + $system")" "" "$(calc "$files / max($seconds, 0.001)" 0)")"
 }
 
 for ((round = 1; round <= rounds; round++)); do
@@ -154,13 +189,15 @@ for ((round = 1; round <= rounds; round++)); do
         # What reading every page once costs the machine at this size, in the same state: the
         # second run's slope is read beside this one's (the kernel's caches over a million files
         # grow too).
-        cool
-        /usr/bin/time -f '%e %U %S %M' -o "$work/time" bash -o pipefail -c \
+        floored "$round" "$files" "read floor" bash -o pipefail -c \
             'find "$1" -name "*.html" -print0 | xargs -0 cat >/dev/null' floor "$tree"
-        read -r seconds user system _ < <(tail -n 1 "$work/time")
-        wall[$files,read floor]+=" $seconds"
-        say "$(printf '%-6s %-10s %-11s %9s %9s %10s %12s' "$round" "$files" "read floor" "$seconds" \
-            "$(calc "$user + $system")" "" "$(calc "$files / max($seconds, 0.001)" 0)")"
+        # What a durable replacement of the same pages costs the machine at this size: the durable
+        # floor writes the very bytes the run wrote (so the undo still finds them) through new
+        # files, links and renames, and its slope is read beside the run's.
+        mkdir "$work/floor-history"
+        floored "$round" "$files" "durable floor" "$work/durable_floor" "$tree" "$floor_content" \
+            '<!-- start -->' '<!-- end -->' "$work/floor-history"
+        rm -rf "$work/floor-history"
         sync
         timed "$round" "$files" undo --undo "$run"
         sync
@@ -171,7 +208,7 @@ done
 
 say ""
 say "load average after: $(loadavg)"
-operations=("dry run" run "second run" undo "read floor")
+operations=("dry run" run "second run" undo "read floor" "durable floor")
 declare -A middle
 say "medians over $rounds rounds (fastest and slowest round in brackets):"
 for files in "${measured[@]}"; do
@@ -181,7 +218,7 @@ for files in "${measured[@]}"; do
         # shellcheck disable=SC2086
         read -r fastest slowest < <(python3 -c 'import sys; v = sorted(sys.argv[1:], key=float); print(v[0], v[-1])' \
             ${wall[$files,$operation]})
-        say "$(printf '  %-10s %-11s %9s  [%s, %s] %12s' "$files" "$operation" "$(calc "${middle[$files,$operation]}")" \
+        say "$(printf '  %-10s %-13s %9s  [%s, %s] %12s' "$files" "$operation" "$(calc "${middle[$files,$operation]}")" \
             "$fastest" "$slowest" "$(calc "$files / max(${middle[$files,$operation]}, 0.001)" 0)")"
     done
 done
@@ -197,8 +234,8 @@ if ((${#measured[@]} >= 2)); then
     limit=$(calc "$slope_target * $largest / $smaller")
     for operation in "${operations[@]}"; do
         ratio=$(calc "${middle[$largest,$operation]} / max(${middle[$smaller,$operation]}, 0.001)")
-        if [[ $operation == "read floor" ]]; then
-            say "      read floor: time($largest) / time($smaller) = $ratio (for reference: the machine's own slope)"
+        if [[ $operation == *floor ]]; then
+            say "      $operation: time($largest) / time($smaller) = $ratio (for reference: the machine's own slope)"
             continue
         fi
         verdict=PASS
