@@ -82,7 +82,8 @@ sample="$work/sample"
 python3 "$generator" tree "$sample/updated" --files 200 --folders 14 --seed "$seed" >/dev/null
 cp -a "$sample/updated" "$sample/pristine"
 make_bench_program_folder "$sample/prog" "$sample/updated" "$content"
-"$sample/prog/sorvane" --run-list bench >/dev/null
+"$sample/prog/sorvane" --run-list bench >/dev/null 2>"$work/stderr" ||
+    { cat "$work/stderr" >&2; die "the run over the sample tree failed"; }
 floor_content="$work/floor-content.txt"
 for ending in '' '\r\n' fail; do
     [[ $ending != fail ]] || die "the durable floor writes other bytes than sorvane, with or without an empty line"
