@@ -22,8 +22,9 @@
 #
 # A size whose tree and history would not fit on the disk under BENCH_WORK beside the smaller
 # ones is skipped and said so (about 20 KB a page: the tree on 4 KB blocks, then the old and the
-# new content of the half that changes, kept by the run and by the undo). Environment: SORVANE_BIN, BENCH_WORK (parent of the scratch folder, default /tmp),
-# BENCH_SEED, BENCH_ROUNDS, BENCH_KEEP=1. Exits 0 whether or not the targets are met.
+# new content of the half that changes, kept by the run and by the undo). Environment:
+# SORVANE_BIN, BENCH_WORK (parent of the scratch folder, default /tmp), BENCH_SEED, BENCH_ROUNDS,
+# BENCH_KEEP=1. Exits 0 whether or not the targets are met.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -215,10 +216,11 @@ say "medians over $rounds rounds (fastest and slowest round in brackets):"
 for files in "${measured[@]}"; do
     for operation in "${operations[@]}"; do
         # shellcheck disable=SC2086 # the rounds' seconds, one word each
-        middle[$files,$operation]=$(median ${wall[$files,$operation]})
-        # shellcheck disable=SC2086
-        read -r fastest slowest < <(python3 -c 'import sys; v = sorted(sys.argv[1:], key=float); print(v[0], v[-1])' \
-            ${wall[$files,$operation]})
+        read -r median fastest slowest < <(python3 -c '
+import statistics, sys
+v = sorted(sys.argv[1:], key=float)
+print(statistics.median(map(float, v)), v[0], v[-1])' ${wall[$files,$operation]})
+        middle[$files,$operation]=$median
         say "$(printf '  %-10s %-13s %9s  [%s, %s] %12s' "$files" "$operation" "$(calc "${middle[$files,$operation]}")" \
             "$fastest" "$slowest" "$(calc "$files / max(${middle[$files,$operation]}, 0.001)" 0)")"
     done
