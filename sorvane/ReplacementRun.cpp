@@ -1,12 +1,12 @@
 #include "ReplacementRun.h"
 
-#include "BoundedQueue.h"
 #include "OpeningAhead.h"
 #include "PageCounting.h"
 #include "PagePlan.h"
 #include "PageReading.h"
 #include "ReadingTurns.h"
 #include "RunPages.h"
+#include "files/BoundedQueue.h"
 
 #include "collect/FileCollector.h"
 #include "files/DurableReplacements.h"
@@ -382,14 +382,14 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         // page's later visits itself.
         const ReadingTurns turns;
         const std::size_t readers = turns.readers();
-        std::vector<std::unique_ptr<BoundedQueue<ReadAhead>>> outcomes;
+        std::vector<std::unique_ptr<files::BoundedQueue<ReadAhead>>> outcomes;
         const std::size_t aheadWhileFilling = pagesAheadWhileFilling();
         for (std::size_t i = 0; i < readers; ++i)
-            outcomes.push_back(std::make_unique<BoundedQueue<ReadAhead>>(aheadWhileFilling / readers));
+            outcomes.push_back(std::make_unique<files::BoundedQueue<ReadAhead>>(aheadWhileFilling / readers));
         std::vector<std::jthread> reading;
         // Declared after the threads, so that on leaving they are let go of before they are joined.
         struct CancelOnExit {
-            std::vector<std::unique_ptr<BoundedQueue<ReadAhead>>>& queues;
+            std::vector<std::unique_ptr<files::BoundedQueue<ReadAhead>>>& queues;
             RunPages& pages;
             ~CancelOnExit() {
                 pages.finish();
@@ -399,7 +399,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         } cancelOnExit{outcomes, runPages};
         for (std::size_t first = 0; first < readers; ++first) {
             reading.emplace_back([&, first] {
-                BoundedQueue<ReadAhead>& queue = *outcomes[first];
+                files::BoundedQueue<ReadAhead>& queue = *outcomes[first];
                 PageReading reader(*blocks, programFolder_, temporaryNames_, history_, roots);
                 OpeningAhead opening;
                 for (std::size_t page = turns.firstPageOf(first); !stopped.load();

@@ -1,11 +1,11 @@
 #include "RunPreview.h"
 
-#include "BoundedQueue.h"
 #include "EarlierVisits.h"
 #include "OpeningAhead.h"
 #include "PageReading.h"
 #include "ReadingTurns.h"
 #include "RunPreparation.h"
+#include "files/BoundedQueue.h"
 
 #include <cerrno>
 #include <exception>
@@ -133,13 +133,13 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     // takes what they found in the run's order, so that pages are shown and counted as before.
     const std::vector<std::string> roots = readingRoots(settings);
     const ReadingTurns turns;
-    std::vector<std::unique_ptr<BoundedQueue<LookedAhead>>> queues;
+    std::vector<std::unique_ptr<files::BoundedQueue<LookedAhead>>> queues;
     for (std::size_t i = 0; i < turns.readers(); ++i)
-        queues.push_back(std::make_unique<BoundedQueue<LookedAhead>>(kChangedPagesAhead));
+        queues.push_back(std::make_unique<files::BoundedQueue<LookedAhead>>(kChangedPagesAhead));
     std::vector<std::jthread> reading;
     // Declared after the threads, so that on leaving they are let go of before they are joined.
     struct CancelOnExit {
-        std::vector<std::unique_ptr<BoundedQueue<LookedAhead>>>& queues;
+        std::vector<std::unique_ptr<files::BoundedQueue<LookedAhead>>>& queues;
         ~CancelOnExit() {
             for (auto& queue : queues)
                 queue->cancel();
@@ -147,7 +147,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     } cancelOnExit{queues};
     for (std::size_t first = 0; first < turns.readers(); ++first) {
         reading.emplace_back([&, first] {
-            BoundedQueue<LookedAhead>& queue = *queues[first];
+            files::BoundedQueue<LookedAhead>& queue = *queues[first];
             // A look keeps no history: it replaces nothing.
             PageReading reader(*blocks, programFolder_, temporaryNames_, nullptr, roots);
             OpeningAhead opening;

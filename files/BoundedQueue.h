@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-namespace sorvane {
+namespace files {
 
 /// Hands items from one thread to another in order, holding at most a fixed number of those that
 /// count, so that a producer ahead of its consumer waits rather than piling up open files; an item
@@ -100,4 +100,4 @@ private:
     bool consumerWaits_ = false;
 };
 
-} // namespace sorvane
+} // namespace files

@@ -1,4 +1,4 @@
-#include "sorvane/BoundedQueue.h"
+#include "files/BoundedQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using sorvane::BoundedQueue;
+using files::BoundedQueue;
 
 // Wake-ups that come only for a handful of items must never leave either side asleep: a lost one
 // hangs the run. Every capacity, small or odd, must hand every item over once, in order.
