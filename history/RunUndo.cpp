@@ -1,6 +1,7 @@
 #include "RunUndo.h"
 
 #include "HistoryRecorder.h"
+#include "files/BoundedQueue.h"
 #include "files/DurableReplacements.h"
 #include "files/FileReplacement.h"
 #include "files/InPlaceUpdate.h"
@@ -11,12 +12,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +30,98 @@ namespace history {
 
 namespace {
 
-/// Takes back the pages of one run, newest record first.
+/// What a look at a recorded page found, before anything is put back.
+struct CheckedPage {
+    enum class Finding {
+        Restorable,   ///< it holds what the run gave it: `current` and `kept` are open
+        ChangedSince, ///< changed (or removed) since the run
+        AsItWas,      ///< the run never got to it (a kill before its rename)
+        Failed,       ///< `failure` says why it could not be looked at
+    };
+
+    HistoryPage page;
+    Finding finding = Finding::Failed;
+    std::optional<files::OpenedPinnedFile> current;
+    std::optional<files::FileHandle> kept; ///< the old content, in the run's folder
+    struct stat keptStatus {};
+    files::FileError failure{};
+};
+
+/// Looks at `page` of the run whose folder is `runFolder`: whether its content is still what the
+/// run gave it. Changes nothing, so that it may be done ahead on another thread.
+CheckedPage check(HistoryPage page, const std::string& runFolder, files::FolderOpener& folders) {
+    CheckedPage checked;
+    checked.page = std::move(page);
+    auto opened = openRecordedPage(checked.page, folders);
+    if (auto* error = std::get_if<files::FileError>(&opened)) {
+        checked.finding = error->error == ENOENT ? CheckedPage::Finding::ChangedSince : CheckedPage::Finding::Failed;
+        checked.failure = *error;
+        return checked;
+    }
+    auto& current = std::get<files::OpenedPinnedFile>(opened);
+    auto fingerprint = files::fingerprintOfFile(current.file.fd());
+    if (auto* error = std::get_if<int>(&fingerprint)) {
+        checked.failure = {checked.page.path, *error};
+        return checked;
+    }
+    auto kept = files::openRegularFile(runFolder + "/" + checked.page.kept, checked.keptStatus);
+    if (auto* error = std::get_if<files::FileError>(&kept)) {
+        checked.failure = *error;
+        return checked;
+    }
+    auto& keptFile = std::get<files::FileHandle>(kept);
+    if (std::get<files::ContentFingerprint>(fingerprint) != checked.page.newContent) {
+        auto old = files::fingerprintOfFile(keptFile.fd());
+        const bool asItWas =
+            std::holds_alternative<files::ContentFingerprint>(old) &&
+            std::get<files::ContentFingerprint>(old) == std::get<files::ContentFingerprint>(fingerprint);
+        checked.finding = asItWas ? CheckedPage::Finding::AsItWas : CheckedPage::Finding::ChangedSince;
+        return checked;
+    }
+    checked.finding = CheckedPage::Finding::Restorable;
+    checked.current = std::move(current);
+    checked.kept = std::move(keptFile);
+    return checked;
+}
+
+/// The pages that the thread putting pages back changed lately, by hash, each with the number of
+/// the record it was taking then. A page looked at ahead may since have been changed by a later
+/// step of the same page (two lists of a batch): put in place with its group, or written over in
+/// place. A hash that matches by chance costs a second look, no more.
+class LateChanges {
+public:
+    /// `span`: how many records before the one being taken may still have been taken when its
+    /// page was looked at.
+    explicit LateChanges(std::size_t span) : span_(span) {}
+
+    void add(std::size_t taking, std::string_view path) {
+        const std::size_t hash = std::hash<std::string_view>{}(path);
+        changes_.push_back({taking, hash});
+        hashes_.insert(hash);
+    }
+
+    /// Whether `path` may have changed since record `taking` was looked at.
+    bool mayHaveChanged(std::size_t taking, std::string_view path) {
+        while (!changes_.empty() && changes_.front().taking + span_ < taking) {
+            hashes_.erase(hashes_.find(changes_.front().hash));
+            changes_.pop_front();
+        }
+        return hashes_.contains(std::hash<std::string_view>{}(path));
+    }
+
+private:
+    struct Change {
+        std::size_t taking;
+        std::size_t hash;
+    };
+
+    std::size_t span_;
+    std::deque<Change> changes_;
+    std::unordered_multiset<std::size_t> hashes_;
+};
+
+/// Takes back the pages of one run, newest record first: one thread looks at the pages ahead
+/// (reads them and opens their old contents), the calling thread puts them back.
 class Undo {
 public:
     Undo(const files::ProgramFolder& programFolder, std::uint64_t run, HistoryRecorder& recorder, UndoOutcome& outcome)
@@ -34,13 +131,27 @@ public:
     }
 
     void restoreAll() {
-        std::vector<HistoryPage> turn;
-        history_.eachPageNewestFirst(run_, [this, &turn](HistoryPage&& page) {
-            turn.push_back(std::move(page));
-            if (turn.size() == kPagesInTurn)
-                restoreTurn(turn);
+        files::BoundedQueue<CheckedPage> checked(pagesAhead_);
+        std::exception_ptr checkingFailed;
+        std::jthread checking([this, &checked, &checkingFailed] {
+            try {
+                checkAll(checked);
+            } catch (const Cancelled&) {
+            } catch (...) {
+                checkingFailed = std::current_exception();
+            }
+            checked.finish();
         });
-        restoreTurn(turn);
+        // Declared after the thread, so that on leaving the thread is let go of before it is joined.
+        struct CancelOnExit {
+            files::BoundedQueue<CheckedPage>& queue;
+            ~CancelOnExit() { queue.cancel(); }
+        } cancelOnExit{checked};
+        for (; std::optional<CheckedPage> page = checked.pop(); ++taking_)
+            take(std::move(*page));
+        checking.join();
+        if (checkingFailed)
+            std::rethrow_exception(checkingFailed);
         finishGroup();
     }
 
@@ -48,27 +159,44 @@ private:
     /// Pages taken together: where they come from the disk, the disk is asked for them all at once.
     static constexpr std::size_t kPagesInTurn = 16;
 
-    /// Restores the pages of `turn` in their order and empties it. Where the last turn read from
-    /// the disk, every page and its kept content are asked for first, so that the disk fetches
-    /// them together rather than one after another.
-    void restoreTurn(std::vector<HistoryPage>& turn) {
-        if (diskReads_.sinceLastAsked()) {
-            for (const HistoryPage& page : turn)
-                readAhead(page);
-        }
-        for (const HistoryPage& page : turn) {
-            // A page replaced twice in the run (two lists of a batch) is put back one step at a
-            // time: the later step must be in place before the earlier one is looked at.
-            if (pending_.contains(page.path))
-                finishGroup();
-            restore(page);
-        }
-        turn.clear();
+    /// The calling thread let go of the pages looked at ahead.
+    struct Cancelled {};
+
+    /// On the looking thread: looks at every recorded page in turn and hands it over. Where the
+    /// last turn read from the disk, every page and its kept content are asked for first, so
+    /// that the disk fetches them together rather than one after another.
+    void checkAll(files::BoundedQueue<CheckedPage>& checked) {
+        files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
+        // Its own, so that reading ahead leaves `folders` on the folder of the page looked at.
+        files::FolderOpener foldersAhead = files::FolderOpener::withoutAnyLink();
+        files::DiskReadsOfThread diskReads;
+        std::vector<HistoryPage> turn;
+        auto checkTurn = [&] {
+            if (diskReads.sinceLastAsked()) {
+                for (const HistoryPage& page : turn)
+                    readAhead(page, foldersAhead);
+            }
+            for (HistoryPage& page : turn) {
+                CheckedPage found = check(std::move(page), folder_, folders);
+                // Its old content is copied back soon after.
+                if (found.kept)
+                    files::readBeginningAhead(found.kept->fd());
+                if (!checked.push(std::move(found)))
+                    throw Cancelled{};
+            }
+            turn.clear();
+        };
+        history_.eachPageNewestFirst(run_, [&turn, &checkTurn](HistoryPage&& page) {
+            turn.push_back(std::move(page));
+            if (turn.size() == kPagesInTurn)
+                checkTurn();
+        });
+        checkTurn();
     }
 
-    /// Asks the system to read `page` and its kept content now; what cannot be opened is left to `restore`.
-    void readAhead(const HistoryPage& page) {
-        auto opened = openRecordedPage(page, foldersAhead_);
+    /// Asks the system to read `page` and its kept content now; what cannot be opened is left to `check`.
+    void readAhead(const HistoryPage& page, files::FolderOpener& folders) const {
+        auto opened = openRecordedPage(page, folders);
         if (auto* current = std::get_if<files::OpenedPinnedFile>(&opened))
             files::readBeginningAhead(current->file.fd());
         struct stat keptStatus {};
@@ -77,36 +205,35 @@ private:
             files::readBeginningAhead(file->fd());
     }
 
-    void restore(const HistoryPage& page) {
-        auto opened = openRecordedPage(page, folders_);
-        if (auto* error = std::get_if<files::FileError>(&opened)) {
-            if (error->error == ENOENT)
-                outcome_.changedSince.push_back(page.path);
-            else
-                outcome_.failed.push_back(*error);
+    /// Puts back the page looked at as `checked`, looking at it again where this thread may have
+    /// changed it since.
+    void take(CheckedPage&& checked) {
+        const bool pending = pending_.contains(checked.page.path);
+        // A page replaced twice in the run (two lists of a batch) is put back one step at a
+        // time: the later step must be in place before the earlier one is looked at.
+        if (pending)
+            finishGroup();
+        if (pending || lateChanges_.mayHaveChanged(taking_, checked.page.path))
+            checked = check(std::move(checked.page), folder_, folders_);
+        switch (checked.finding) {
+        case CheckedPage::Finding::Restorable:
+            restore(checked);
+            return;
+        case CheckedPage::Finding::ChangedSince:
+            outcome_.changedSince.push_back(checked.page.path);
+            return;
+        case CheckedPage::Finding::AsItWas:
+            return;
+        case CheckedPage::Finding::Failed:
+            outcome_.failed.push_back(checked.failure);
             return;
         }
-        auto& [pinned, file] = std::get<files::OpenedPinnedFile>(opened);
-        auto current = files::fingerprintOfFile(file.fd());
-        if (auto* error = std::get_if<int>(&current)) {
-            outcome_.failed.push_back({page.path, *error});
-            return;
-        }
-        struct stat keptStatus {};
-        auto kept = files::openRegularFile(folder_ + "/" + page.kept, keptStatus);
-        if (auto* error = std::get_if<files::FileError>(&kept)) {
-            outcome_.failed.push_back(*error);
-            return;
-        }
-        const int keptFd = std::get<files::FileHandle>(kept).fd();
-        if (std::get<files::ContentFingerprint>(current) != page.newContent) {
-            auto old = files::fingerprintOfFile(keptFd);
-            // A page the run never got to (a kill before its rename) is as it was: nothing to do.
-            if (!std::holds_alternative<files::ContentFingerprint>(old) ||
-                std::get<files::ContentFingerprint>(old) != std::get<files::ContentFingerprint>(current))
-                outcome_.changedSince.push_back(page.path);
-            return;
-        }
+    }
+
+    void restore(CheckedPage& checked) {
+        const HistoryPage& page = checked.page;
+        auto& [pinned, file] = *checked.current;
+        const int keptFd = checked.kept->fd();
         // A page whose folder takes no new file was written over in place, and is put back so.
         const bool inPlace = files::writableOnlyInPlace(pinned);
         auto keptNow = recorder_.keepOld(
@@ -121,7 +248,7 @@ private:
             restoreInPlace(page, pinned, keptFd, std::get<std::string>(keptNow));
             return;
         }
-        auto begun = files::FileReplacement::begin(pinned, keptFd, keptStatus, names_);
+        auto begun = files::FileReplacement::begin(pinned, keptFd, checked.keptStatus, names_);
         if (auto* error = std::get_if<files::FileError>(&begun)) {
             recorder_.discard(std::get<std::string>(keptNow));
             outcome_.failed.push_back(*error);
@@ -140,7 +267,6 @@ private:
         takeFailures(replacements_.add(tag, std::move(replacement)));
         settle();
     }
-
     void restoreInPlace(const HistoryPage& page, const files::PinnedFile& pinned, int keptFd,
                         const std::string& keptNow) {
         auto old = files::fingerprintOfFile(keptFd);
@@ -157,6 +283,7 @@ private:
             outcome_.failed.push_back({recorder_.folder(), error});
             return;
         }
+        lateChanges_.add(taking_, page.path);
         if (auto failure = files::updateInPlace(folder_ + "/" + page.kept, pinned))
             outcome_.failed.push_back(*failure);
         else
@@ -172,6 +299,7 @@ private:
     /// them: an undo holds the paths of no more than a group beside the run's records.
     void settle() {
         while (!waiting_.empty() && !replacements_.holds(settledUpTo_)) {
+            lateChanges_.add(taking_, waiting_.front());
             pending_.erase(waiting_.front());
             if (!failedTags_.contains(settledUpTo_))
                 outcome_.addRestored(std::move(waiting_.front()));
@@ -195,11 +323,16 @@ private:
     files::TemporaryNames names_;
     HistoryRecorder& recorder_;
     UndoOutcome& outcome_;
+    /// For the pages this thread looks at again.
     files::FolderOpener folders_ = files::FolderOpener::withoutAnyLink();
-    /// Its own, so that reading ahead leaves `folders_` on the folder of the page being restored.
-    files::FolderOpener foldersAhead_ = files::FolderOpener::withoutAnyLink();
-    files::DiskReadsOfThread diskReads_;
     files::DurableReplacements replacements_;
+    /// Pages looked at ahead, at most: each holds two files open, as a group's replacement does.
+    const std::size_t pagesAhead_ = files::DurableReplacements::groupSizeForOpenFiles();
+    /// The number of the record being taken, newest first from 0.
+    std::size_t taking_ = 0;
+    /// While a page is looked at, no more than `pagesAhead_` records are handed over and not yet
+    /// taken, and one more is being taken.
+    LateChanges lateChanges_{pagesAhead_ + 1};
     /// The pages of the replacements not yet put in place (or given up), by tag from
     /// `settledUpTo_` on; `pending_` finds them by path. A deque keeps each string where it is.
     std::deque<std::string> waiting_;
@@ -212,8 +345,6 @@ private:
 
 namespace {
 
-/// Finishes undo `number` of run `undone`, which was interrupted: it goes on recording into
-/// the same run, so that it ends as one undo of that run.
 /// Prunes the history after an undo, run `undo` spared.
 void pruneAfterUndo(const RunHistory& history, std::uint64_t undo, std::size_t keep,
                     std::optional<std::uint64_t> keepBytes) {
@@ -221,6 +352,8 @@ void pruneAfterUndo(const RunHistory& history, std::uint64_t undo, std::size_t k
     history.pruneToSize(keepBytes.value_or(history.defaultSizeKept()), undo);
 }
 
+/// Finishes undo `number` of run `undone`, which was interrupted: it goes on recording into
+/// the same run, so that it ends as one undo of that run.
 std::variant<UndoOutcome, UndoRefusal> finishUndo(const files::ProgramFolder& programFolder, std::uint64_t number,
                                                   std::uint64_t undone, std::size_t keep,
                                                   std::optional<std::uint64_t> keepBytes) {

@@ -63,6 +63,15 @@ protected:
 
     history::RunHistory history() const { return history::RunHistory(program_folder_); }
 
+    /// Keeps a batch `name` of the stored `lists`, in their order.
+    void storeBatch(const std::string& name, const std::vector<std::string>& lists) {
+        auto opened = store::Store::open(program_folder_);
+        auto& store = std::get<store::Store>(opened);
+        store.Execute("INSERT INTO 一括 (名称,フラグ) VALUES(?,'html') ;", {name});
+        for (const std::string& list : lists)
+            store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES(?,?) ;", {name, list});
+    }
+
     TempFolder program_;
     TempFolder tree_;
     files::ProgramFolder program_folder_;
@@ -189,11 +198,7 @@ TEST_F(HistoryTest, aPageReplacedByTwoListsOfABatchComesBackToItsFirstContent) {
     const std::string page = tree_.write("site/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
     storeList(program_folder_, "first", {tree_.folder("site")}, content_);
     storeList(program_folder_, "second", {tree_.folder("site")}, program_.write("second.txt", "second\r\n"));
-    auto opened = store::Store::open(program_folder_);
-    auto& store = std::get<store::Store>(opened);
-    store.Execute("INSERT INTO 一括 (名称,フラグ) VALUES('both','html') ;");
-    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','first') ;");
-    store.Execute("INSERT INTO 組 (名称,フォルダ) VALUES('both','second') ;");
+    storeBatch("both", {"first", "second"});
 
     ASSERT_EQ(command({"--run-batch", "both"}), sorvane::kExitDone) << err_.str();
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\nsecond\r\n\r\n<!-- end -->\r\n");
@@ -203,6 +208,32 @@ TEST_F(HistoryTest, aPageReplacedByTwoListsOfABatchComesBackToItsFirstContent) {
     EXPECT_EQ(runs[0].pages.size(), 2u);
     ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+}
+
+// The undo looks at pages ahead while it puts earlier ones back. A page's second step is put back
+// first, and its first step must then be looked at as the second left it, however far apart the
+// two records lie: within the pages looked at ahead, within one group of replacements, or beyond.
+TEST_F(HistoryTest, everyPageReplacedByTwoListsOfABatchComesBackHoweverFarApartItsStepsAre) {
+    const std::string second = program_.write("second.txt", "second\r\n");
+    for (int pages : {2, 300, 513, 700, 1100}) {
+        SCOPED_TRACE(pages);
+        const std::string site = "site" + std::to_string(pages);
+        for (int n = 0; n < pages; ++n) {
+            tree_.write(site + "/f" + std::to_string(n % 7) + "/p" + std::to_string(n) + ".html",
+                        "<P>" + std::to_string(n) + "</P>\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+        }
+        const auto before = contentsBelow(tree_.path());
+        storeList(program_folder_, "first" + site, {tree_.folder(site)}, content_);
+        storeList(program_folder_, "second" + site, {tree_.folder(site)}, second);
+        storeBatch("both" + site, {"first" + site, "second" + site});
+
+        ASSERT_EQ(command({"--run-batch", "both" + site}), sorvane::kExitDone) << err_.str();
+        ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
+        EXPECT_NE(out_.str().find("restored " + std::to_string(2 * pages) + " pages of run"), std::string::npos)
+            << out_.str();
+        EXPECT_EQ(err_.str(), "");
+        EXPECT_EQ(contentsBelow(tree_.path()), before);
+    }
 }
 
 TEST_F(HistoryTest, theHistoryKeepsExactlyTheLastRunsItIsToldToKeep) {
