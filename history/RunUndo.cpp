@@ -30,20 +30,26 @@ namespace history {
 
 namespace {
 
-/// What a look at a recorded page found, before anything is put back.
+/// What a look at a recorded page found, and, where it is to be put back, what was made ready
+/// for that before anything is put in place.
 struct CheckedPage {
     enum class Finding {
-        Restorable,   ///< it holds what the run gave it: `current` and `kept` are open
+        Restorable,   ///< it holds what the run gave it
         ChangedSince, ///< changed (or removed) since the run
         AsItWas,      ///< the run never got to it (a kill before its rename)
-        Failed,       ///< `failure` says why it could not be looked at
+        Failed,       ///< `failure` says why it could not be looked at or made ready
     };
 
     HistoryPage page;
     Finding finding = Finding::Failed;
-    std::optional<files::OpenedPinnedFile> current;
-    std::optional<files::FileHandle> kept; ///< the old content, in the run's folder
+    std::optional<files::OpenedPinnedFile> current; ///< Restorable: the page
+    std::optional<files::FileHandle> kept;          ///< Restorable: its old content, in the run's folder
     struct stat keptStatus {};
+    /// Made ready where its folder takes a new file: the page as it is now, kept in the undo's
+    /// history under this name, and its old content written to `replacement`. Where it is
+    /// written over in place, nothing is made ready.
+    std::string keptNow;
+    std::optional<files::FileReplacement> replacement;
     files::FileError failure{};
 };
 
@@ -82,6 +88,39 @@ CheckedPage check(HistoryPage page, const std::string& runFolder, files::FolderO
     checked.current = std::move(current);
     checked.kept = std::move(keptFile);
     return checked;
+}
+
+/// Where `checked` is restorable through a new file, keeps the page as it is now in `recorder`'s
+/// history and writes the old content (from the run's folder `runFolder`) to a new file, not yet
+/// put in place: to be put in place, or dropped and its keeping discarded.
+void makeReady(CheckedPage& checked, HistoryRecorder& recorder, files::TemporaryNames& names,
+               const std::string& runFolder) {
+    if (checked.finding != CheckedPage::Finding::Restorable || files::writableOnlyInPlace(checked.current->pinned))
+        return;
+    auto& [pinned, file] = *checked.current;
+    auto keptNow = recorder.keepOld(pinned, file.fd(), HistoryRecorder::Keeping::LinkWherePossible);
+    if (auto* error = std::get_if<files::FileError>(&keptNow)) {
+        checked.finding = CheckedPage::Finding::Failed;
+        checked.failure = {checked.page.path, error->error};
+        return;
+    }
+    const int keptFd = checked.kept->fd();
+    auto begun = files::FileReplacement::begin(pinned, keptFd, checked.keptStatus, names);
+    int error = 0;
+    if (auto* failure = std::get_if<files::FileError>(&begun))
+        checked.failure = *failure;
+    else if ((error = std::get<files::FileReplacement>(begun).writer().writeContentOf(keptFd)) != 0)
+        checked.failure = {runFolder + "/" + checked.page.kept, error};
+    if (!std::holds_alternative<files::FileReplacement>(begun) || error != 0) {
+        recorder.discard(std::get<std::string>(keptNow));
+        checked.finding = CheckedPage::Finding::Failed;
+        return;
+    }
+    checked.keptNow = std::move(std::get<std::string>(keptNow));
+    checked.replacement.emplace(std::move(std::get<files::FileReplacement>(begun)));
+    // Neither is read again: a page waiting to be put in place holds its new file open, no more.
+    file = files::FileHandle();
+    checked.kept.reset();
 }
 
 /// The pages that the thread putting pages back changed lately, by hash, each with the number of
@@ -178,9 +217,7 @@ private:
             }
             for (HistoryPage& page : turn) {
                 CheckedPage found = check(std::move(page), folder_, folders);
-                // Its old content is copied back soon after.
-                if (found.kept)
-                    files::readBeginningAhead(found.kept->fd());
+                makeReady(found, recorder_, names_, folder_);
                 if (!checked.push(std::move(found)))
                     throw Cancelled{};
             }
@@ -205,19 +242,33 @@ private:
             files::readBeginningAhead(file->fd());
     }
 
-    /// Puts back the page looked at as `checked`, looking at it again where this thread may have
-    /// changed it since.
-    void take(CheckedPage&& checked) {
-        const bool pending = pending_.contains(checked.page.path);
+    /// Puts back the page looked at (and made ready) as `ahead`, looking at it again where this
+    /// thread may have changed it since.
+    void take(CheckedPage&& ahead) {
+        const bool pending = pending_.contains(ahead.page.path);
         // A page replaced twice in the run (two lists of a batch) is put back one step at a
         // time: the later step must be in place before the earlier one is looked at.
         if (pending)
             finishGroup();
-        if (pending || lateChanges_.mayHaveChanged(taking_, checked.page.path))
-            checked = check(std::move(checked.page), folder_, folders_);
+        if (!pending && !lateChanges_.mayHaveChanged(taking_, ahead.page.path)) {
+            put(ahead);
+            return;
+        }
+        if (!ahead.keptNow.empty())
+            recorder_.discard(ahead.keptNow);
+        ahead.replacement.reset();
+        CheckedPage again = check(std::move(ahead.page), folder_, folders_);
+        makeReady(again, recorder_, names_, folder_);
+        put(again);
+    }
+
+    void put(CheckedPage& checked) {
         switch (checked.finding) {
         case CheckedPage::Finding::Restorable:
-            restore(checked);
+            if (checked.replacement)
+                putInPlace(checked);
+            else
+                restoreInPlace(checked);
             return;
         case CheckedPage::Finding::ChangedSince:
             outcome_.changedSince.push_back(checked.page.path);
@@ -230,46 +281,29 @@ private:
         }
     }
 
-    void restore(CheckedPage& checked) {
-        const HistoryPage& page = checked.page;
-        auto& [pinned, file] = *checked.current;
-        const int keptFd = checked.kept->fd();
-        // A page whose folder takes no new file was written over in place, and is put back so.
-        const bool inPlace = files::writableOnlyInPlace(pinned);
-        auto keptNow = recorder_.keepOld(
-            pinned, file.fd(), inPlace ? HistoryRecorder::Keeping::Copy : HistoryRecorder::Keeping::LinkWherePossible);
-        if (auto* error = std::get_if<files::FileError>(&keptNow)) {
-            outcome_.failed.push_back({page.path, error->error});
-            return;
-        }
-        if (inPlace) {
-            // The records of the pages waiting in the group must not go out with this page's.
-            finishGroup();
-            restoreInPlace(page, pinned, keptFd, std::get<std::string>(keptNow));
-            return;
-        }
-        auto begun = files::FileReplacement::begin(pinned, keptFd, checked.keptStatus, names_);
-        if (auto* error = std::get_if<files::FileError>(&begun)) {
-            recorder_.discard(std::get<std::string>(keptNow));
-            outcome_.failed.push_back(*error);
-            return;
-        }
-        auto& replacement = std::get<files::FileReplacement>(begun);
-        if (int error = replacement.writer().writeContentOf(keptFd)) {
-            recorder_.discard(std::get<std::string>(keptNow));
-            outcome_.failed.push_back({folder_ + "/" + page.kept, error});
-            return;
-        }
-        recorder_.record(pinned, std::get<std::string>(keptNow), replacement.writer().fingerprint());
+    void putInPlace(CheckedPage& checked) {
+        files::FileReplacement& replacement = *checked.replacement;
+        recorder_.record(checked.current->pinned, checked.keptNow, replacement.writer().fingerprint());
         const std::size_t tag = settledUpTo_ + waiting_.size();
-        waiting_.push_back(page.path);
+        waiting_.push_back(checked.page.path);
         pending_.insert(waiting_.back());
         takeFailures(replacements_.add(tag, std::move(replacement)));
         settle();
     }
-    void restoreInPlace(const HistoryPage& page, const files::PinnedFile& pinned, int keptFd,
-                        const std::string& keptNow) {
-        auto old = files::fingerprintOfFile(keptFd);
+
+    /// Puts back a page whose folder takes no new file by writing over it, as the run did.
+    void restoreInPlace(CheckedPage& checked) {
+        const HistoryPage& page = checked.page;
+        const files::PinnedFile& pinned = checked.current->pinned;
+        auto keeping = recorder_.keepOld(pinned, checked.current->file.fd(), HistoryRecorder::Keeping::Copy);
+        if (auto* error = std::get_if<files::FileError>(&keeping)) {
+            outcome_.failed.push_back({page.path, error->error});
+            return;
+        }
+        const std::string& keptNow = std::get<std::string>(keeping);
+        // The records of the pages waiting in the group must not go out with this page's.
+        finishGroup();
+        auto old = files::fingerprintOfFile(checked.kept->fd());
         if (auto* error = std::get_if<int>(&old)) {
             recorder_.discard(keptNow);
             outcome_.failed.push_back({folder_ + "/" + page.kept, *error});
