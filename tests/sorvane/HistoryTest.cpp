@@ -233,6 +233,19 @@ TEST_F(HistoryTest, everyPageReplacedByTwoListsOfABatchComesBackHoweverFarApartI
             << out_.str();
         EXPECT_EQ(err_.str(), "");
         EXPECT_EQ(contentsBelow(tree_.path()), before);
+        // What was made ready for a step looked at too early is dropped, its keeping too.
+        const auto undo = history().run(*history().newest());
+        ASSERT_TRUE(undo);
+        std::set<std::string> recorded;
+        for (const history::HistoryPage& page : undo->pages)
+            recorded.insert(page.kept);
+        std::set<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(history().folderOf(undo->number))) {
+            const std::string name = entry.path().filename();
+            if (name != history::kRunHeaderFile && name != history::kRunPagesFile)
+                kept.insert(name);
+        }
+        EXPECT_EQ(kept, recorded);
     }
 }
 
