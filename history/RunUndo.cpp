@@ -159,8 +159,9 @@ private:
     std::unordered_multiset<std::size_t> hashes_;
 };
 
-/// Takes back the pages of one run, newest record first: one thread looks at the pages ahead
-/// (reads them and opens their old contents), the calling thread puts them back.
+/// Takes back the pages of one run, newest record first: one thread looks at the pages ahead and
+/// makes each ready (keeps it, writes its old content to a new file), the calling thread records
+/// them and puts them in place.
 class Undo {
 public:
     Undo(const files::ProgramFolder& programFolder, std::uint64_t run, HistoryRecorder& recorder, UndoOutcome& outcome)
@@ -201,9 +202,9 @@ private:
     /// The calling thread let go of the pages looked at ahead.
     struct Cancelled {};
 
-    /// On the looking thread: looks at every recorded page in turn and hands it over. Where the
-    /// last turn read from the disk, every page and its kept content are asked for first, so
-    /// that the disk fetches them together rather than one after another.
+    /// On the looking thread: looks at every recorded page in turn, makes it ready and hands it
+    /// over. Where the last turn read from the disk, every page and its kept content are asked
+    /// for first, so that the disk fetches them together rather than one after another.
     void checkAll(files::BoundedQueue<CheckedPage>& checked) {
         files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
         // Its own, so that reading ahead leaves `folders` on the folder of the page looked at.
@@ -360,7 +361,8 @@ private:
     /// For the pages this thread looks at again.
     files::FolderOpener folders_ = files::FolderOpener::withoutAnyLink();
     files::DurableReplacements replacements_;
-    /// Pages looked at ahead, at most: each holds two files open, as a group's replacement does.
+    /// Pages looked at ahead, at most: each holds its new file open (one written over in place,
+    /// the page and its old content), as a page of a group does.
     const std::size_t pagesAhead_ = files::DurableReplacements::groupSizeForOpenFiles();
     /// The number of the record being taken, newest first from 0.
     std::size_t taking_ = 0;
