@@ -24,11 +24,48 @@
 #include <string_view>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace history {
 
 namespace {
+
+/// A page's content kept in the undo's history for a page not yet recorded: discarded unless a
+/// record comes to name it, so that a page dropped before it is put back (looked at again, or
+/// left when the undo stops) leaves nothing in the history.
+class UnrecordedKeeping {
+public:
+    UnrecordedKeeping() = default;
+    UnrecordedKeeping(HistoryRecorder& recorder, std::string name) : recorder_(&recorder), name_(std::move(name)) {}
+    UnrecordedKeeping(UnrecordedKeeping&& other) noexcept
+        : recorder_(std::exchange(other.recorder_, nullptr)), name_(std::move(other.name_)) {}
+    UnrecordedKeeping& operator=(UnrecordedKeeping&& other) noexcept {
+        if (this != &other) {
+            discard();
+            recorder_ = std::exchange(other.recorder_, nullptr);
+            name_ = std::move(other.name_);
+        }
+        return *this;
+    }
+    ~UnrecordedKeeping() { discard(); }
+
+    /// Its name, for the record that now names it.
+    const std::string& recorded() {
+        recorder_ = nullptr;
+        return name_;
+    }
+
+private:
+    void discard() {
+        if (recorder_)
+            recorder_->discard(name_);
+        recorder_ = nullptr;
+    }
+
+    HistoryRecorder* recorder_ = nullptr;
+    std::string name_;
+};
 
 /// What a look at a recorded page found, and, where it is to be put back, what was made ready
 /// for that before anything is put in place.
@@ -48,7 +85,7 @@ struct CheckedPage {
     /// Made ready where its folder takes a new file: the page as it is now, kept in the undo's
     /// history under this name, and its old content written to `replacement`. Where it is
     /// written over in place, nothing is made ready.
-    std::string keptNow;
+    UnrecordedKeeping keptNow;
     std::optional<files::FileReplacement> replacement;
     files::FileError failure{};
 };
@@ -98,12 +135,13 @@ void makeReady(CheckedPage& checked, HistoryRecorder& recorder, files::Temporary
     if (checked.finding != CheckedPage::Finding::Restorable || files::writableOnlyInPlace(checked.current->pinned))
         return;
     auto& [pinned, file] = *checked.current;
-    auto keptNow = recorder.keepOld(pinned, file.fd(), HistoryRecorder::Keeping::LinkWherePossible);
-    if (auto* error = std::get_if<files::FileError>(&keptNow)) {
+    auto keeping = recorder.keepOld(pinned, file.fd(), HistoryRecorder::Keeping::LinkWherePossible);
+    if (auto* error = std::get_if<files::FileError>(&keeping)) {
         checked.finding = CheckedPage::Finding::Failed;
         checked.failure = {checked.page.path, error->error};
         return;
     }
+    UnrecordedKeeping keptNow(recorder, std::move(std::get<std::string>(keeping)));
     const int keptFd = checked.kept->fd();
     auto begun = files::FileReplacement::begin(pinned, keptFd, checked.keptStatus, names);
     int error = 0;
@@ -112,11 +150,10 @@ void makeReady(CheckedPage& checked, HistoryRecorder& recorder, files::Temporary
     else if ((error = std::get<files::FileReplacement>(begun).writer().writeContentOf(keptFd)) != 0)
         checked.failure = {runFolder + "/" + checked.page.kept, error};
     if (!std::holds_alternative<files::FileReplacement>(begun) || error != 0) {
-        recorder.discard(std::get<std::string>(keptNow));
         checked.finding = CheckedPage::Finding::Failed;
         return;
     }
-    checked.keptNow = std::move(std::get<std::string>(keptNow));
+    checked.keptNow = std::move(keptNow);
     checked.replacement.emplace(std::move(std::get<files::FileReplacement>(begun)));
     // Neither is read again: a page waiting to be put in place holds its new file open, no more.
     file = files::FileHandle();
@@ -255,9 +292,7 @@ private:
             put(ahead);
             return;
         }
-        if (!ahead.keptNow.empty())
-            recorder_.discard(ahead.keptNow);
-        ahead.replacement.reset();
+        // What was made ready for it goes with `ahead`, its keeping discarded.
         CheckedPage again = check(std::move(ahead.page), folder_, folders_);
         makeReady(again, recorder_, names_, folder_);
         put(again);
@@ -284,7 +319,7 @@ private:
 
     void putInPlace(CheckedPage& checked) {
         files::FileReplacement& replacement = *checked.replacement;
-        recorder_.record(checked.current->pinned, checked.keptNow, replacement.writer().fingerprint());
+        recorder_.record(checked.current->pinned, checked.keptNow.recorded(), replacement.writer().fingerprint());
         const std::size_t tag = settledUpTo_ + waiting_.size();
         waiting_.push_back(checked.page.path);
         pending_.insert(waiting_.back());
