@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -283,12 +282,12 @@ private:
     /// Puts back the page looked at (and made ready) as `ahead`, looking at it again where this
     /// thread may have changed it since.
     void take(CheckedPage&& ahead) {
-        const bool pending = pending_.contains(ahead.page.path);
         // A page replaced twice in the run (two lists of a batch) is put back one step at a
-        // time: the later step must be in place before the earlier one is looked at.
-        if (pending)
+        // time: the later step must be in place before the earlier one is looked at. Put in
+        // place now, it is among the late changes.
+        if (pending_.contains(ahead.page.path))
             finishGroup();
-        if (!pending && !lateChanges_.mayHaveChanged(taking_, ahead.page.path)) {
+        if (!lateChanges_.mayHaveChanged(taking_, ahead.page.path)) {
             put(ahead);
             return;
         }
