@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PageReading.h"
-#include "ReadingTurns.h"
 
 #include "files/ReadingFromDisk.h"
+#include "files/ReadingTurns.h"
 
 #include <cstddef>
 #include <optional>
@@ -23,10 +23,10 @@ public:
     /// each page of the turn that the thread is to read, nothing for one that it passes over or
     /// that is not known yet.
     template <typename PageAt> void atPage(std::size_t page, PageReading& reading, PageAt pageAt) {
-        if (!ReadingTurns::startsTurn(page) || !diskReads_.sinceLastAsked())
+        if (!files::ReadingTurns::startsTurn(page) || !diskReads_.sinceLastAsked())
             return;
         paths_.clear();
-        for (std::size_t ahead = page; ahead < page + ReadingTurns::kPagesInTurn; ++ahead) {
+        for (std::size_t ahead = page; ahead < page + files::ReadingTurns::kPagesInTurn; ++ahead) {
             if (std::optional<std::string> path = pageAt(ahead))
                 paths_.push_back(std::move(*path));
         }

@@ -4,9 +4,9 @@
 #include "PageCounting.h"
 #include "PagePlan.h"
 #include "PageReading.h"
-#include "ReadingTurns.h"
 #include "RunPages.h"
 #include "files/BoundedQueue.h"
+#include "files/ReadingTurns.h"
 
 #include "collect/FileCollector.h"
 #include "files/DurableReplacements.h"
@@ -380,7 +380,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         // Reading threads take the pages in turns from the first pages the walk finds, while
         // this thread walks, then puts them in place in their order and reports. It reads a
         // page's later visits itself.
-        const ReadingTurns turns;
+        const files::ReadingTurns turns;
         const std::size_t readers = turns.readers();
         std::vector<std::unique_ptr<files::BoundedQueue<ReadAhead>>> outcomes;
         const std::size_t aheadWhileFilling = pagesAheadWhileFilling();

@@ -3,9 +3,9 @@
 #include "EarlierVisits.h"
 #include "OpeningAhead.h"
 #include "PageReading.h"
-#include "ReadingTurns.h"
 #include "RunPreparation.h"
 #include "files/BoundedQueue.h"
+#include "files/ReadingTurns.h"
 
 #include <cerrno>
 #include <exception>
@@ -132,7 +132,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     // Reading threads look at the pages in turns, each page at its first visit; this thread
     // takes what they found in the run's order, so that pages are shown and counted as before.
     const std::vector<std::string> roots = readingRoots(settings);
-    const ReadingTurns turns;
+    const files::ReadingTurns turns;
     std::vector<std::unique_ptr<files::BoundedQueue<LookedAhead>>> queues;
     for (std::size_t i = 0; i < turns.readers(); ++i)
         queues.push_back(std::make_unique<files::BoundedQueue<LookedAhead>>(kChangedPagesAhead));

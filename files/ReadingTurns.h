@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <thread>
 
-namespace sorvane {
+namespace files {
 
-/// How the pages of a run are shared among its reading threads: in turns of kPagesInTurn pages in
-/// a row (page i goes to thread i / kPagesInTurn mod n). Pages in a row mostly share a folder,
-/// which a thread then opens once, rather than every thread opening every folder.
+/// How pages taken in order are shared among the threads that read them ahead: in turns of
+/// kPagesInTurn pages in a row (page i goes to thread i / kPagesInTurn mod n). Pages in a row
+/// mostly share a folder, which a thread then opens once, rather than every thread opening every
+/// folder.
 class ReadingTurns {
 public:
     static constexpr std::size_t kPagesInTurn = 16;
@@ -29,4 +30,4 @@ private:
     std::size_t readers_;
 };
 
-} // namespace sorvane
+} // namespace files
