@@ -277,7 +277,6 @@ std::optional<HistoryRun> RunHistory::runWithoutPages(std::uint64_t number) cons
 
 void RunHistory::eachPageNewestFirst(std::uint64_t number, const std::function<void(HistoryPage&&)>& take) const {
     const std::string folder = folderOf(number);
-    const auto unfinished = unfinishedFrom(folder);
     const std::string pagesFile = folder + "/" + std::string(kRunPagesFile);
     // A record is told apart only from where it begins (a path may hold any byte), so a first
     // pass notes where each one does.
@@ -287,7 +286,6 @@ void RunHistory::eachPageNewestFirst(std::uint64_t number, const std::function<v
         return true;
     });
     std::ifstream in(pagesFile, std::ios::binary);
-    files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
     std::string piece;
     std::vector<HistoryPage> pages;
     for (std::size_t last = starts.size(); last > 0;) {
@@ -301,9 +299,8 @@ void RunHistory::eachPageNewestFirst(std::uint64_t number, const std::function<v
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         piece.resize(static_cast<std::size_t>(in.gcount()));
         pages.clear();
-        eachRecord(piece, starts[first], [&](std::size_t offset, HistoryPage&& page) {
-            if (!unfinished || offset < *unfinished || gotTo(folder, page, folders))
-                pages.push_back(std::move(page));
+        eachRecord(piece, starts[first], [&pages](std::size_t, HistoryPage&& page) {
+            pages.push_back(std::move(page));
             return true;
         });
         for (auto page = pages.rbegin(); page != pages.rend(); ++page)

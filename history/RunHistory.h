@@ -78,8 +78,11 @@ public:
     std::optional<HistoryRun> run(std::uint64_t number) const;
     /// Run `number` without its pages: what a caller that reads them one by one needs first.
     std::optional<HistoryRun> runWithoutPages(std::uint64_t number) const;
-    /// Hands the pages of run `number` (those `run` gives) to `take`, newest first, reading the
-    /// records a piece at a time, so that a run of a million pages is never held whole.
+    /// Hands every record of run `number` to `take`, newest first, reading the records a piece
+    /// at a time, so that a run of a million pages is never held whole. Unlike `run`, it keeps
+    /// the records of pages that a run left unfinished did not get to: each such page still
+    /// holds what its record kept, as a look at it tells, and the records come the same however
+    /// the pages change meanwhile.
     void eachPageNewestFirst(std::uint64_t number, const std::function<void(HistoryPage&&)>& take) const;
     std::optional<std::uint64_t> newest() const;
 
