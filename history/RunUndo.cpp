@@ -7,17 +7,20 @@
 #include "files/InPlaceUpdate.h"
 #include "files/PinnedFile.h"
 #include "files/ReadingFromDisk.h"
+#include "files/ReadingTurns.h"
 #include "files/TemporaryNames.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -195,9 +198,10 @@ private:
     std::unordered_multiset<std::size_t> hashes_;
 };
 
-/// Takes back the pages of one run, newest record first: one thread looks at the pages ahead and
-/// makes each ready (keeps it, writes its old content to a new file), the calling thread records
-/// them and puts them in place.
+/// Takes back the pages of one run, newest record first: looking threads (one per core, taking
+/// the records in turns) look at the pages ahead and make each ready (keep it, write its old
+/// content to a new file); the calling thread takes them in their order, records them and puts
+/// them in place.
 class Undo {
 public:
     Undo(const files::ProgramFolder& programFolder, std::uint64_t run, HistoryRecorder& recorder, UndoOutcome& outcome)
@@ -207,41 +211,53 @@ public:
     }
 
     void restoreAll() {
-        files::BoundedQueue<CheckedPage> checked(pagesAhead_);
-        std::exception_ptr checkingFailed;
-        std::jthread checking([this, &checked, &checkingFailed] {
-            try {
-                checkAll(checked);
-            } catch (const Cancelled&) {
-            } catch (...) {
-                checkingFailed = std::current_exception();
-            }
-            checked.finish();
-        });
-        // Declared after the thread, so that on leaving the thread is let go of before it is joined.
+        const std::size_t lookers = turns_.readers();
+        std::vector<std::unique_ptr<files::BoundedQueue<CheckedPage>>> checked;
+        for (std::size_t looker = 0; looker < lookers; ++looker)
+            checked.push_back(std::make_unique<files::BoundedQueue<CheckedPage>>(pagesAhead_ / lookers));
+        std::vector<std::exception_ptr> checkingFailed(lookers);
+        std::vector<std::jthread> looking;
+        // Declared after the threads, so that on leaving they are let go of before they are joined.
         struct CancelOnExit {
-            files::BoundedQueue<CheckedPage>& queue;
-            ~CancelOnExit() { queue.cancel(); }
-        } cancelOnExit{checked};
-        for (; std::optional<CheckedPage> page = checked.pop(); ++taking_)
+            std::vector<std::unique_ptr<files::BoundedQueue<CheckedPage>>>& queues;
+            void operator()() {
+                for (auto& queue : queues)
+                    queue->cancel();
+            }
+            ~CancelOnExit() { (*this)(); }
+        } cancel{checked};
+        for (std::size_t looker = 0; looker < lookers; ++looker) {
+            looking.emplace_back([this, looker, &checked, &checkingFailed] {
+                try {
+                    checkAll(looker, *checked[looker]);
+                } catch (const Cancelled&) {
+                } catch (...) {
+                    checkingFailed[looker] = std::current_exception();
+                }
+                checked[looker]->finish();
+            });
+        }
+        for (; std::optional<CheckedPage> page = checked[turns_.readerOf(taking_)]->pop(); ++taking_)
             take(std::move(*page));
-        checking.join();
-        if (checkingFailed)
-            std::rethrow_exception(checkingFailed);
+        // Where a looking thread stopped early, the others are let go of what they still hold.
+        cancel();
+        for (std::jthread& thread : looking)
+            thread.join();
+        for (const std::exception_ptr& failure : checkingFailed) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
         finishGroup();
     }
 
 private:
-    /// Pages taken together: where they come from the disk, the disk is asked for them all at once.
-    static constexpr std::size_t kPagesInTurn = 16;
-
     /// The calling thread let go of the pages looked at ahead.
     struct Cancelled {};
 
-    /// On the looking thread: looks at every recorded page in turn, makes it ready and hands it
-    /// over. Where the last turn read from the disk, every page and its kept content are asked
-    /// for first, so that the disk fetches them together rather than one after another.
-    void checkAll(files::BoundedQueue<CheckedPage>& checked) {
+    /// On looking thread `looker`: looks at the recorded pages of its turns, makes each ready and
+    /// hands it over. Where its last turn read from the disk, every page and its kept content
+    /// are asked for first, so that the disk fetches them together rather than one after another.
+    void checkAll(std::size_t looker, files::BoundedQueue<CheckedPage>& checked) {
         files::FolderOpener folders = files::FolderOpener::withoutAnyLink();
         // Its own, so that reading ahead leaves `folders` on the folder of the page looked at.
         files::FolderOpener foldersAhead = files::FolderOpener::withoutAnyLink();
@@ -260,9 +276,12 @@ private:
             }
             turn.clear();
         };
-        history_.eachPageNewestFirst(run_, [&turn, &checkTurn](HistoryPage&& page) {
+        std::size_t record = 0;
+        history_.eachPageNewestFirst(run_, [&](HistoryPage&& page) {
+            if (turns_.readerOf(record++) != looker)
+                return;
             turn.push_back(std::move(page));
-            if (turn.size() == kPagesInTurn)
+            if (turn.size() == files::ReadingTurns::kPagesInTurn)
                 checkTurn();
         });
         checkTurn();
@@ -395,14 +414,18 @@ private:
     /// For the pages this thread looks at again.
     files::FolderOpener folders_ = files::FolderOpener::withoutAnyLink();
     files::DurableReplacements replacements_;
-    /// Pages looked at ahead, at most: each holds its new file open (one written over in place,
-    /// the page and its old content), as a page of a group does.
-    const std::size_t pagesAhead_ = files::DurableReplacements::groupSizeForOpenFiles();
+    /// The looking threads, each taking the records of its turns.
+    const files::ReadingTurns turns_;
+    /// Pages looked at ahead, at most, by all looking threads: each holds its new file open (one
+    /// written over in place, the page and its old content), as a page of a group does.
+    const std::size_t pagesAhead_ = std::max(files::DurableReplacements::groupSizeForOpenFiles(), turns_.readers());
     /// The number of the record being taken, newest first from 0.
     std::size_t taking_ = 0;
-    /// While a page is looked at, no more than `pagesAhead_` records are handed over and not yet
-    /// taken, and one more is being taken.
-    LateChanges lateChanges_{pagesAhead_ + 1};
+    /// While a looking thread looks at a page, it holds no more than its share of `pagesAhead_`
+    /// records handed over and not yet taken; the records of its turns lie among those of the
+    /// others, so that the record being taken lies less than that share times the number of
+    /// looking threads, and two turns of each, before the page looked at.
+    LateChanges lateChanges_{pagesAhead_ + 2 * turns_.readers() * files::ReadingTurns::kPagesInTurn};
     /// The pages of the replacements not yet put in place (or given up), by tag from
     /// `settledUpTo_` on; `pending_` finds them by path. A deque keeps each string where it is.
     std::deque<std::string> waiting_;

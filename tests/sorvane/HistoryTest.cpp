@@ -210,12 +210,14 @@ TEST_F(HistoryTest, aPageReplacedByTwoListsOfABatchComesBackToItsFirstContent) {
     EXPECT_EQ(readBytes(page), "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
 }
 
-// The undo looks at pages ahead while it puts earlier ones back. A page's second step is put back
-// first, and its first step must then be looked at as the second left it, however far apart the
-// two records lie: within the pages looked at ahead, within one group of replacements, or beyond.
+// The undo looks at pages ahead, on more than one thread, while it puts earlier ones back. A page's
+// second step is put back first, and its first step must then be looked at as the second left it,
+// however far apart the two records lie: within the pages looked at ahead, within one group of
+// replacements, a little beyond the pages ahead where the records of one looking thread lie among
+// those of another, or further.
 TEST_F(HistoryTest, everyPageReplacedByTwoListsOfABatchComesBackHoweverFarApartItsStepsAre) {
     const std::string second = program_.write("second.txt", "second\r\n");
-    for (int pages : {2, 300, 513, 700, 1100}) {
+    for (int pages : {2, 300, 513, 560, 700, 1100}) {
         SCOPED_TRACE(pages);
         const std::string site = "site" + std::to_string(pages);
         for (int n = 0; n < pages; ++n) {
