@@ -146,17 +146,24 @@ void makeReady(CheckedPage& checked, HistoryRecorder& recorder, files::Temporary
     UnrecordedKeeping keptNow(recorder, std::move(std::get<std::string>(keeping)));
     const int keptFd = checked.kept->fd();
     auto begun = files::FileReplacement::begin(pinned, keptFd, checked.keptStatus, names);
-    int error = 0;
-    if (auto* failure = std::get_if<files::FileError>(&begun))
-        checked.failure = *failure;
-    else if ((error = std::get<files::FileReplacement>(begun).writer().writeContentOf(keptFd)) != 0)
-        checked.failure = {runFolder + "/" + checked.page.kept, error};
-    if (!std::holds_alternative<files::FileReplacement>(begun) || error != 0) {
+    if (auto* failure = std::get_if<files::FileError>(&begun)) {
         checked.finding = CheckedPage::Finding::Failed;
+        checked.failure = *failure;
+        return;
+    }
+    auto& replacement = std::get<files::FileReplacement>(begun);
+    std::optional<files::FileError> failure;
+    if (int error = replacement.writer().writeContentOf(keptFd))
+        failure = files::FileError{runFolder + "/" + checked.page.kept, error};
+    else
+        failure = replacement.writeOut(); // here, rather than on the thread that puts it in place
+    if (failure) {
+        checked.finding = CheckedPage::Finding::Failed;
+        checked.failure = *failure;
         return;
     }
     checked.keptNow = std::move(keptNow);
-    checked.replacement.emplace(std::move(std::get<files::FileReplacement>(begun)));
+    checked.replacement.emplace(std::move(replacement));
     // Neither is read again: a page waiting to be put in place holds its new file open, no more.
     file = files::FileHandle();
     checked.kept.reset();
