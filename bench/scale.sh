@@ -15,7 +15,9 @@
 #
 # --cold empties the kernel's caches (sync, then 3 into /proc/sys/vm/drop_caches: root) before
 # every timed operation, so that each size starts from the disk: a machine whose page cache keeps
-# the smaller tree but not the larger one otherwise puts its cache into the slope.
+# the smaller tree but not the larger one otherwise puts its cache into the slope. A machine that
+# pages out memory left unused for a while (DAMON's pageout) does just that once an operation
+# outlasts the while; without --cold, the figures say so.
 #
 # Each round starts from an empty history, as the first did: what earlier rounds kept would
 # otherwise crowd the trees out of the page cache, round after round.
@@ -108,6 +110,22 @@ cool() {
     echo 3 >/proc/sys/vm/drop_caches
 }
 
+# A machine that pages out what it has left unused for a while (DAMON's pageout, as some virtual
+# machines do) keeps the smaller trees in memory from one operation to the next, but not the
+# largest, whose operations each outlast that while: there a page, or what the run kept of it,
+# comes back from the disk where the smaller sizes find it in memory, and the slope holds the
+# difference. Prints that while in seconds, or nothing.
+pageout_after() {
+    local scheme context
+    for scheme in /sys/kernel/mm/damon/admin/kdamonds/*/contexts/*/schemes/*; do
+        [[ -r $scheme/action && $(<"$scheme/action") == pageout ]] || continue
+        [[ $(<"${scheme%/contexts/*}/state") == on ]] || continue
+        context=${scheme%/schemes/*}
+        echo $(($(<"$scheme/access_pattern/age/min") * $(<"$context/monitoring_attrs/intervals/aggr_us") / 1000000))
+        return
+    done
+}
+
 # The bytes of every page, in the order of their paths; reading them also warms the page cache.
 digest() { # TREE
     find "$1" -type f -print0 | sort -z | xargs -0 cat | md5sum | cut -d' ' -f1
@@ -138,6 +156,11 @@ for files in "${measured[@]}"; do
 done
 
 say "load average before: $(loadavg) on $(nproc) cores (other work on the machine skews the figures)"
+if ((!cold)) && pageout=$(pageout_after) && [[ -n $pageout ]]; then
+    say "this machine pages out memory left unused for $pageout s: an operation at the largest size that"
+    say "  outlasts it reads from the disk what the smaller sizes find in memory, the floors' too (--cold"
+    say "  reads every size from the disk)"
+fi
 say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' round files operation seconds cpu peak_MB pages/s)"
 
 declare -A wall peak
