@@ -3,7 +3,8 @@
 # run over the pages it left up to date, and an undo of the run (checked to give back every
 # page's bytes), each timed with its peak memory and pages per second; then the slope from the
 # next-to-largest size to the largest (the ratio of the median times against the file ratio) and
-# the peak memory at the largest.
+# the peak memory at the largest, and for reference the slopes of the user and the system CPU
+# time (the work the program did itself, and the kernel's for it; the rest is waiting).
 #
 #   bench/scale.sh [--bin PATH] [--cold] [--rounds N] [FILES...]   (default: 20000 100000 1000000)
 #
@@ -15,9 +16,10 @@
 #
 # --cold empties the kernel's caches (sync, then 3 into /proc/sys/vm/drop_caches: root) before
 # every timed operation, so that each size starts from the disk: a machine whose page cache keeps
-# the smaller tree but not the larger one otherwise puts its cache into the slope. A machine that
-# pages out memory left unused for a while (DAMON's pageout) does just that once an operation
-# outlasts the while; without --cold, the figures say so.
+# the smaller tree but not the larger one otherwise puts its cache into the slope. Only the
+# kernel's own caches go: a virtual machine's disk may be cached by its host as well, beyond reach.
+# A machine that pages out memory left unused for a while (DAMON's pageout) does just that once an
+# operation outlasts the while; without --cold, the figures say so.
 #
 # Each round starts from an empty history, as the first did: what earlier rounds kept would
 # otherwise crowd the trees out of the page cache, round after round.
@@ -163,10 +165,10 @@ if ((!cold)) && pageout=$(pageout_after) && [[ -n $pageout ]]; then
 fi
 say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' round files operation seconds cpu peak_MB pages/s)"
 
-declare -A wall peak
-# Runs one operation of sorvane under /usr/bin/time, its output thrown away; adds its wall
-# seconds to the rounds' seconds of FILES and OPERATION, keeps their highest peak resident KB
-# and prints a line.
+declare -A wall user_cpu system_cpu peak
+# Runs one operation of sorvane under /usr/bin/time, its output thrown away; adds its wall, user
+# and system seconds to the rounds' seconds of FILES and OPERATION, keeps their highest peak
+# resident KB and prints a line.
 timed() { # ROUND FILES OPERATION ARGS...
     local round=$1 files=$2 operation=$3
     shift 3
@@ -178,6 +180,8 @@ timed() { # ROUND FILES OPERATION ARGS...
     local seconds user system kb
     read -r seconds user system kb < <(tail -n 1 "$work/time")
     wall[$files,$operation]+=" $seconds"
+    user_cpu[$files,$operation]+=" $user"
+    system_cpu[$files,$operation]+=" $system"
     ((kb <= ${peak[$files,$operation]:-0})) || peak[$files,$operation]=$kb
     say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' "$round" "$files" "$operation" "$seconds" \
         "$(calc "$user + $system")" "$(calc "$kb / 1024" 1)" "$(calc "$files / max($seconds, 0.001)" 0)")"
@@ -192,6 +196,8 @@ floored() { # ROUND FILES NAME COMMAND...
     local seconds user system
     read -r seconds user system _ < <(tail -n 1 "$work/time")
     wall[$files,$name]+=" $seconds"
+    user_cpu[$files,$name]+=" $user"
+    system_cpu[$files,$name]+=" $system"
     say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' "$round" "$files" "$name" "$seconds" \
         "$(calc "$user + $system")" "" "$(calc "$files / max($seconds, 0.001)" 0)")"
 }
@@ -234,8 +240,9 @@ done
 say ""
 say "load average after: $(loadavg)"
 operations=("dry run" run "second run" undo "read floor" "durable floor")
-declare -A middle
-say "medians over $rounds rounds (fastest and slowest round in brackets):"
+declare -A middle middle_user middle_system
+say "medians over $rounds rounds (fastest and slowest round in brackets), then the median user and"
+say "system CPU seconds:"
 for files in "${measured[@]}"; do
     for operation in "${operations[@]}"; do
         # shellcheck disable=SC2086 # the rounds' seconds, one word each
@@ -244,8 +251,14 @@ import statistics, sys
 v = sorted(sys.argv[1:], key=float)
 print(statistics.median(map(float, v)), v[0], v[-1])' ${wall[$files,$operation]})
         middle[$files,$operation]=$median
-        say "$(printf '  %-10s %-13s %9s  [%s, %s] %12s' "$files" "$operation" "$(calc "${middle[$files,$operation]}")" \
-            "$fastest" "$slowest" "$(calc "$files / max(${middle[$files,$operation]}, 0.001)" 0)")"
+        # shellcheck disable=SC2086
+        middle_user[$files,$operation]=$(median ${user_cpu[$files,$operation]})
+        # shellcheck disable=SC2086
+        middle_system[$files,$operation]=$(median ${system_cpu[$files,$operation]})
+        say "$(printf '  %-10s %-13s %9s  [%s, %s] %12s  user %s system %s' "$files" "$operation" \
+            "$(calc "${middle[$files,$operation]}")" "$fastest" "$slowest" \
+            "$(calc "$files / max(${middle[$files,$operation]}, 0.001)" 0)" \
+            "$(calc "${middle_user[$files,$operation]}")" "$(calc "${middle_system[$files,$operation]}")")"
     done
 done
 largest=${measured[-1]}
@@ -267,6 +280,14 @@ if ((${#measured[@]} >= 2)); then
         verdict=PASS
         python3 -c "import sys; sys.exit(0 if $ratio <= $limit else 1)" || verdict=FAIL
         say "$verdict  $operation: time($largest) / time($smaller) = $ratio (target <= $limit)"
+    done
+    # The user time is the work each did itself, the system time the kernel's work for it
+    # (reading from the disk into the page cache, reclaiming memory, journalling); the wall time
+    # beyond both is waiting for the disk. Their slopes show where a steep wall slope comes from.
+    for operation in "${operations[@]}"; do
+        say "      $operation: user time $(calc "${middle_user[$largest,$operation]} / \
+            max(${middle_user[$smaller,$operation]}, 0.001)")×, system time $(calc \
+            "${middle_system[$largest,$operation]} / max(${middle_system[$smaller,$operation]}, 0.001)")× (for reference)"
     done
 fi
 echo "summary: $summary"
