@@ -161,7 +161,8 @@ say "load average before: $(loadavg) on $(nproc) cores (other work on the machin
 if ((!cold)) && pageout=$(pageout_after) && [[ -n $pageout ]]; then
     say "this machine pages out memory left unused for $pageout s: an operation at the largest size that"
     say "  outlasts it reads from the disk what the smaller sizes find in memory, the floors' too (--cold"
-    say "  reads every size from the disk)"
+    say "  reads every size from the disk; to measure without it, as root write off into its kdamond's"
+    say "  state under /sys/kernel/mm/damon/admin/kdamonds for the while, and on again after)"
 fi
 say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' round files operation seconds cpu peak_MB pages/s)"
 
