@@ -89,14 +89,14 @@ restore "$work/master" "$work/tree"
 
 starts=()
 for ((round = 0; round < runs; round++)); do
-    starts+=("$(python3 -c "print(f'{${window[round]} - ${click[round]}:.4f}')")")
+    starts+=("$(calc "${window[round]} - ${click[round]}" 4)")
 done
 cli_median=$(median "${cli[@]}")
 window_median=$(median "${window[@]}")
 click_median=$(median "${click[@]}")
 start_median=$(median "${starts[@]}")
-ratio=$(python3 -c "print(f'{$click_median / $cli_median:.3f}')")
-whole_ratio=$(python3 -c "print(f'{$window_median / $cli_median:.3f}')")
+ratio=$(calc "$click_median / $cli_median")
+whole_ratio=$(calc "$window_median / $cli_median")
 verdict=$(python3 -c "print('PASS' if $ratio <= 1.1 else 'FAIL')")
 echo "load average after: $(loadavg)"
 echo "$files pages, median of $runs: command line $cli_median s, window from the click of 更新 to the end" \
