@@ -75,7 +75,6 @@ summary="$out_dir/scale.txt"
 : >"$summary"
 say() { echo "$*" | tee -a "$summary"; }
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
-calc() { python3 -c "print(format($1, '.${2:-2}f'))"; }
 
 content="$work/content.txt"
 python3 "$generator" content "$content"
@@ -185,7 +184,7 @@ timed() { # ROUND FILES OPERATION ARGS...
     system_cpu[$files,$operation]+=" $system"
     ((kb <= ${peak[$files,$operation]:-0})) || peak[$files,$operation]=$kb
     say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' "$round" "$files" "$operation" "$seconds" \
-        "$(calc "$user + $system")" "$(calc "$kb / 1024" 1)" "$(calc "$files / max($seconds, 0.001)" 0)")"
+        "$(calc "$user + $system" 2)" "$(calc "$kb / 1024" 1)" "$(calc "$files / max($seconds, 0.001)" 0)")"
 }
 
 # Times one floor, a command that does only the I/O of an operation, and prints its line.
@@ -200,7 +199,7 @@ floored() { # ROUND FILES NAME COMMAND...
     user_cpu[$files,$name]+=" $user"
     system_cpu[$files,$name]+=" $system"
     say "$(printf '%-6s %-10s %-13s %9s %9s %10s %12s' "$round" "$files" "$name" "$seconds" \
-        "$(calc "$user + $system")" "" "$(calc "$files / max($seconds, 0.001)" 0)")"
+        "$(calc "$user + $system" 2)" "" "$(calc "$files / max($seconds, 0.001)" 0)")"
 }
 
 for ((round = 1; round <= rounds; round++)); do
@@ -257,9 +256,9 @@ print(statistics.median(map(float, v)), v[0], v[-1])' ${wall[$files,$operation]}
         # shellcheck disable=SC2086
         middle_system[$files,$operation]=$(median ${system_cpu[$files,$operation]})
         say "$(printf '  %-10s %-13s %9s  [%s, %s] %12s  user %s system %s' "$files" "$operation" \
-            "$(calc "${middle[$files,$operation]}")" "$fastest" "$slowest" \
+            "$(calc "${middle[$files,$operation]}" 2)" "$fastest" "$slowest" \
             "$(calc "$files / max(${middle[$files,$operation]}, 0.001)" 0)" \
-            "$(calc "${middle_user[$files,$operation]}")" "$(calc "${middle_system[$files,$operation]}")")"
+            "$(calc "${middle_user[$files,$operation]}" 2)" "$(calc "${middle_system[$files,$operation]}" 2)")"
     done
 done
 largest=${measured[-1]}
@@ -271,9 +270,9 @@ for operation in "dry run" run "second run" undo; do
 done
 if ((${#measured[@]} >= 2)); then
     smaller=${measured[-2]}
-    limit=$(calc "$slope_target * $largest / $smaller")
+    limit=$(calc "$slope_target * $largest / $smaller" 2)
     for operation in "${operations[@]}"; do
-        ratio=$(calc "${middle[$largest,$operation]} / max(${middle[$smaller,$operation]}, 0.001)")
+        ratio=$(calc "${middle[$largest,$operation]} / max(${middle[$smaller,$operation]}, 0.001)" 2)
         if [[ $operation == *floor ]]; then
             say "      $operation: time($largest) / time($smaller) = $ratio (for reference: the machine's own slope)"
             continue
@@ -287,8 +286,8 @@ if ((${#measured[@]} >= 2)); then
     # beyond both is waiting for the disk. Their slopes show where a steep wall slope comes from.
     for operation in "${operations[@]}"; do
         say "      $operation: user time $(calc "${middle_user[$largest,$operation]} / \
-            max(${middle_user[$smaller,$operation]}, 0.001)")×, system time $(calc \
-            "${middle_system[$largest,$operation]} / max(${middle_system[$smaller,$operation]}, 0.001)")× (for reference)"
+            max(${middle_user[$smaller,$operation]}, 0.001)" 2)×, system time $(calc \
+            "${middle_system[$largest,$operation]} / max(${middle_system[$smaller,$operation]}, 0.001)" 2)× (for reference)"
     done
 fi
 echo "summary: $summary"
