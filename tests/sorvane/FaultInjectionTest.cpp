@@ -541,8 +541,11 @@ TEST(HistoryFullOnTheCommandLine, aRunThatCouldKeepNothingExitsTwoNamingTheHisto
     EXPECT_TRUE(history::RunHistory(programFolder).runs().empty());
 }
 
+// Partway: the reading threads copy their turns of pages ahead, in any order, and those beyond
+// the first turn (pages 16 to 59) hold 22 large pages at most, so the room for 24 is never all
+// gone before the first page's copy; the 30 large pages overrun it.
 INSTANTIATE_TEST_SUITE_P(Cases, HistoryFull,
-                         testing::Values(HistoryRoom{"partway", 16 * 1024, 100, 60, 10 * 16 * 1024},
+                         testing::Values(HistoryRoom{"partway", 16 * 1024, 100, 60, 24 * 16 * 1024},
                                          HistoryRoom{"atTheFirstPage", 256 * 1024, 256 * 1024, 4, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
