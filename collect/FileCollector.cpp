@@ -1,6 +1,7 @@
 #include "FileCollector.h"
 
 #include "FolderListing.h"
+#include "WorkTableRows.h"
 
 #include <algorithm>
 #include <deque>
@@ -9,8 +10,6 @@
 namespace collect {
 
 namespace {
-
-constexpr std::string_view kInsertFile = "INSERT INTO データ (名称) VALUES (?) ;";
 
 /// The folders waiting to be walked, in the order of their rows. Walking a folder deletes every
 /// waiting row with its path, as "DELETE FROM データ WHERE 名称 = P" would.
@@ -120,12 +119,10 @@ Collection walkInto(const std::vector<CollectRoot>& roots, const FilePattern& pa
 }
 
 void fillWorkTable(store::Store& store, const PathList& files) {
-    auto transaction = store.transaction();
-    store.Execute("DELETE FROM データ ;");
+    WorkTableRows rows(store);
     for (std::size_t file = 0; file < files.size(); ++file)
-        store.Execute(kInsertFile, {files[file]});
-    transaction.commit();
-    store.OpenRecordset("SELECT 名称 FROM データ WHERE フラグ = 'Folder' ORDER BY ID;");
+        rows.add(files[file]);
+    rows.commit();
 }
 
 Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,

@@ -5,10 +5,10 @@
 #include "PagePlan.h"
 #include "PageReading.h"
 #include "RunPages.h"
+#include "WorkTableFilling.h"
 #include "files/BoundedQueue.h"
 #include "files/ReadingTurns.h"
 
-#include "collect/FileCollector.h"
 #include "files/DurableReplacements.h"
 #include "files/InPlaceUpdate.h"
 
@@ -151,11 +151,8 @@ public:
         }
     }
 
-    /// Set once the run stops for want of room in the history, or is abandoned.
+    /// Set once the run stops for want of room in the history.
     bool stopped() const { return stopped_.load(); }
-
-    /// Nothing more is put in place: the run failed before it placed any page.
-    void abandon() { stopped_.store(true); }
 
     /// The last page goes through the copy scratch file, which afterwards holds its rewritten copy
     /// whether or not it needed a change.
@@ -387,6 +384,10 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
         for (std::size_t i = 0; i < readers; ++i)
             outcomes.push_back(std::make_unique<files::BoundedQueue<ReadAhead>>(aheadWhileFilling / readers));
         std::vector<std::jthread> reading;
+        // The work table is filled while the walk goes on and the reading threads go ahead. No
+        // page is put in place before it is committed, so a store that fails leaves every page as
+        // it was.
+        WorkTableFilling filling(store_, runPages);
         // Declared after the threads, so that on leaving they are let go of before they are joined.
         struct CancelOnExit {
             std::vector<std::unique_ptr<files::BoundedQueue<ReadAhead>>>& queues;
@@ -442,22 +443,18 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             throw;
         }
         runPages.finish();
-        if (pages.empty())
-            collect::fillWorkTable(store_, pages);
+        try {
+            filling.commit();
+        } catch (...) {
+            stopped.store(true);
+            takeBackReadAhead();
+            throw;
+        }
         if (refusedForNoPages(pages, folderProblems, sink_))
             return false;
         sink_.progressRange(0, static_cast<int>(pages.size()));
         placing.emplace(mainReading, programFolder_.file(kCopyScratch), problems, temporaryNames_, pages, history_,
                         stopped);
-        // The work table is filled while the reading threads go ahead. No page is put in place
-        // before it is committed, so a store that fails leaves every page as it was.
-        try {
-            collect::fillWorkTable(store_, pages);
-        } catch (...) {
-            placing->abandon();
-            takeBackReadAhead();
-            throw;
-        }
         for (auto& queue : outcomes)
             queue->setCapacity(pagesAhead() / readers);
         for (std::size_t page = 0; page + 1 < pages.size() && !placing->stopped(); ++page) {

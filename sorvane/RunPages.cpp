@@ -41,6 +41,16 @@ std::optional<RunPages::Page> RunPages::known(std::size_t page) {
     return pageIfKnown(page);
 }
 
+std::vector<std::string_view> RunPages::waitForAdded(std::size_t taken) {
+    std::unique_lock lock(mutex_);
+    added_.wait(lock, [&] { return finished_ || taken < known_; });
+    std::vector<std::string_view> paths;
+    paths.reserve(known_ > taken ? known_ - taken : 0);
+    for (std::size_t page = taken; page < known_; ++page)
+        paths.push_back(paths_[page]);
+    return paths;
+}
+
 std::optional<RunPages::Page> RunPages::pageIfKnown(std::size_t page) const {
     if (page + 1 >= known_)
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane {
@@ -38,6 +39,11 @@ public:
 
     /// As `waitFor`, without waiting: nothing for a page not known yet.
     std::optional<Page> known(std::size_t page);
+
+    /// Waits until pages beyond the first `taken` are added, or the walk is finished, and gives
+    /// those pages' paths, the last page's among them; empty once finished with none left. The
+    /// paths stay valid as long as this list.
+    std::vector<std::string_view> waitForAdded(std::size_t taken);
 
     /// Once finished: every page, and for each its earlier visit or kFirstVisit.
     const collect::PathList& paths() const { return paths_; }

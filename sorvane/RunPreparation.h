@@ -26,7 +26,7 @@ collect::PathList collectPages(store::Store& store, const ListSettings& settings
 
 /// Walks the pages that `collectPages` gathers, in the same order, without touching the store;
 /// each folder's pages go to `take` as soon as it is listed: for a run that reads the first pages
-/// while the walk goes on and the work table is filled afterwards (see collect::fillWorkTable).
+/// and fills the work table with while the walk goes on (see WorkTableFilling).
 void walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
                std::vector<FileProblem>& problems, const collect::FolderFiles& take);
 
