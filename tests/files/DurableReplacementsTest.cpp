@@ -6,19 +6,31 @@
 
 #include <sys/resource.h>
 
+#include <filesystem>
+
 using namespace testing_support;
 
 namespace {
 
-TEST(DurableReplacements, aGroupGoesInPlaceWhenFullAndFinishPutsTheRest) {
+struct GroupCase {
+    const char* name;
+    files::DurableReplacements::Syncing syncing;
+    std::size_t inPlaceBeforeFinish; // of seven pages in groups of three
+};
+
+class DurableGroups : public testing::TestWithParam<GroupCase> {};
+
+// In turn, each full group goes in place at once; syncing ahead, a full group is synced while the
+// next one gathers and goes in place once that one is full. Either way finish puts the rest.
+TEST_P(DurableGroups, goInPlaceInTheirOrderAndFinishPutsTheRest) {
     TempFolder folder;
     files::FolderOpener folders;
     files::TemporaryNames names{files::ProgramFolder("/nonexistent/program")};
     std::vector<std::string> pages;
-    for (int page = 0; page < 5; ++page)
+    for (int page = 0; page < 7; ++page)
         pages.push_back(folder.write("p" + std::to_string(page) + ".html", "old\r\n"));
 
-    files::DurableReplacements replacements(3);
+    files::DurableReplacements replacements(3, GetParam().syncing);
     for (std::size_t page = 0; page < pages.size(); ++page) {
         auto opened = std::get<files::OpenedPinnedFile>(files::openPinned(pages[page], folders));
         auto begun = files::FileReplacement::begin(opened.pinned, opened.file.fd(), names);
@@ -26,10 +38,10 @@ TEST(DurableReplacements, aGroupGoesInPlaceWhenFullAndFinishPutsTheRest) {
         replacement.writer().writeLine("new " + std::to_string(page));
         EXPECT_TRUE(replacements.add(page * 10, std::move(replacement)).empty());
     }
-    // Tags 0, 10 and 20 filled the first group; 30 and 40 wait.
+    const std::size_t inPlace = GetParam().inPlaceBeforeFinish;
     for (std::size_t page = 0; page < pages.size(); ++page) {
-        EXPECT_EQ(replacements.holds(page * 10), page >= 3) << page;
-        EXPECT_EQ(readBytes(pages[page]), page < 3 ? "new " + std::to_string(page) + "\r\n" : "old\r\n") << page;
+        EXPECT_EQ(replacements.holds(page * 10), page >= inPlace) << page;
+        EXPECT_EQ(readBytes(pages[page]), page < inPlace ? "new " + std::to_string(page) + "\r\n" : "old\r\n") << page;
     }
     EXPECT_FALSE(replacements.holds(35));
     EXPECT_TRUE(replacements.finish().empty());
@@ -37,6 +49,33 @@ TEST(DurableReplacements, aGroupGoesInPlaceWhenFullAndFinishPutsTheRest) {
         EXPECT_FALSE(replacements.holds(page * 10));
         EXPECT_EQ(readBytes(pages[page]), "new " + std::to_string(page) + "\r\n");
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncing, DurableGroups,
+                         testing::Values(GroupCase{"inTurn", files::DurableReplacements::Syncing::InTurn, 6},
+                                         GroupCase{"ahead", files::DurableReplacements::Syncing::Ahead, 3}),
+                         [](const auto& info) { return info.param.name; });
+
+// Replacements let go of with a group still being synced change nothing and leave nothing.
+TEST(DurableReplacements, replacementsLetGoOfMidSyncLeaveTheirFilesAsTheyWere) {
+    TempFolder folder;
+    files::FolderOpener folders;
+    files::TemporaryNames names{files::ProgramFolder("/nonexistent/program")};
+    std::vector<std::string> pages;
+    for (int page = 0; page < 4; ++page)
+        pages.push_back(folder.write("p" + std::to_string(page) + ".html", "old\r\n"));
+    {
+        files::DurableReplacements replacements(2, files::DurableReplacements::Syncing::Ahead);
+        for (std::size_t page = 0; page < 3; ++page) {
+            auto opened = std::get<files::OpenedPinnedFile>(files::openPinned(pages[page], folders));
+            auto begun = files::FileReplacement::begin(opened.pinned, opened.file.fd(), names);
+            std::get<files::FileReplacement>(begun).writer().writeLine("new");
+            EXPECT_TRUE(replacements.add(page, std::move(std::get<files::FileReplacement>(begun))).empty());
+        }
+    }
+    for (const std::string& page : pages)
+        EXPECT_EQ(readBytes(page), "old\r\n") << page;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4) << "no file left behind";
 }
 
 /// Sets the soft limit of open files for a test and gives the old one back after it.
