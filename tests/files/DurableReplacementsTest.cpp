@@ -12,6 +12,34 @@ using namespace testing_support;
 
 namespace {
 
+/// Pages of "old" in a folder of their own, and what it takes to replace them.
+class OldPages {
+public:
+    explicit OldPages(int count) {
+        for (int page = 0; page < count; ++page)
+            paths_.push_back(folder_.write("p" + std::to_string(page) + ".html", "old\r\n"));
+    }
+
+    const std::vector<std::string>& paths() const { return paths_; }
+    const TempFolder& folder() const { return folder_; }
+
+    /// Adds the replacement of page `page` by `line` to `replacements` under `tag`; gives the failures.
+    std::vector<files::DurableReplacements::Failure> replace(files::DurableReplacements& replacements,
+                                                             std::size_t page, std::size_t tag, const std::string& line) {
+        auto opened = std::get<files::OpenedPinnedFile>(files::openPinned(paths_[page], folders_));
+        auto begun = files::FileReplacement::begin(opened.pinned, opened.file.fd(), names_);
+        auto& replacement = std::get<files::FileReplacement>(begun);
+        replacement.writer().writeLine(line);
+        return replacements.add(tag, std::move(replacement));
+    }
+
+private:
+    TempFolder folder_;
+    files::FolderOpener folders_;
+    files::TemporaryNames names_{files::ProgramFolder("/nonexistent/program")};
+    std::vector<std::string> paths_;
+};
+
 struct GroupCase {
     const char* name;
     files::DurableReplacements::Syncing syncing;
@@ -23,21 +51,11 @@ class DurableGroups : public testing::TestWithParam<GroupCase> {};
 // In turn, each full group goes in place at once; syncing ahead, a full group is synced while the
 // next one gathers and goes in place once that one is full. Either way finish puts the rest.
 TEST_P(DurableGroups, goInPlaceInTheirOrderAndFinishPutsTheRest) {
-    TempFolder folder;
-    files::FolderOpener folders;
-    files::TemporaryNames names{files::ProgramFolder("/nonexistent/program")};
-    std::vector<std::string> pages;
-    for (int page = 0; page < 7; ++page)
-        pages.push_back(folder.write("p" + std::to_string(page) + ".html", "old\r\n"));
-
+    OldPages old(7);
+    const std::vector<std::string>& pages = old.paths();
     files::DurableReplacements replacements(3, GetParam().syncing);
-    for (std::size_t page = 0; page < pages.size(); ++page) {
-        auto opened = std::get<files::OpenedPinnedFile>(files::openPinned(pages[page], folders));
-        auto begun = files::FileReplacement::begin(opened.pinned, opened.file.fd(), names);
-        auto& replacement = std::get<files::FileReplacement>(begun);
-        replacement.writer().writeLine("new " + std::to_string(page));
-        EXPECT_TRUE(replacements.add(page * 10, std::move(replacement)).empty());
-    }
+    for (std::size_t page = 0; page < pages.size(); ++page)
+        EXPECT_TRUE(old.replace(replacements, page, page * 10, "new " + std::to_string(page)).empty());
     const std::size_t inPlace = GetParam().inPlaceBeforeFinish;
     for (std::size_t page = 0; page < pages.size(); ++page) {
         EXPECT_EQ(replacements.holds(page * 10), page >= inPlace) << page;
@@ -58,24 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Syncing, DurableGroups,
 
 // Replacements let go of with a group still being synced change nothing and leave nothing.
 TEST(DurableReplacements, replacementsLetGoOfMidSyncLeaveTheirFilesAsTheyWere) {
-    TempFolder folder;
-    files::FolderOpener folders;
-    files::TemporaryNames names{files::ProgramFolder("/nonexistent/program")};
-    std::vector<std::string> pages;
-    for (int page = 0; page < 4; ++page)
-        pages.push_back(folder.write("p" + std::to_string(page) + ".html", "old\r\n"));
+    OldPages old(4);
     {
         files::DurableReplacements replacements(2, files::DurableReplacements::Syncing::Ahead);
-        for (std::size_t page = 0; page < 3; ++page) {
-            auto opened = std::get<files::OpenedPinnedFile>(files::openPinned(pages[page], folders));
-            auto begun = files::FileReplacement::begin(opened.pinned, opened.file.fd(), names);
-            std::get<files::FileReplacement>(begun).writer().writeLine("new");
-            EXPECT_TRUE(replacements.add(page, std::move(std::get<files::FileReplacement>(begun))).empty());
-        }
+        for (std::size_t page = 0; page < 3; ++page)
+            EXPECT_TRUE(old.replace(replacements, page, page, "new").empty());
     }
-    for (const std::string& page : pages)
+    for (const std::string& page : old.paths())
         EXPECT_EQ(readBytes(page), "old\r\n") << page;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4) << "no file left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(old.folder().path()), {}), 4) << "no file left behind";
 }
 
 /// Sets the soft limit of open files for a test and gives the old one back after it.
