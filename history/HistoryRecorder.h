@@ -100,10 +100,11 @@ public:
     /// is marked as one that ended.
     void finish();
 
-private:
     /// At least the room a run that this recorder began takes on disk, its pages' contents as
     /// they were when opened; nothing where it cannot be told without measuring.
     std::optional<std::uint64_t> roomTaken() const;
+
+private:
     /// The real path of `folder` ("" for none or one that has no path any longer).
     const std::string& realPathOfFolder(const std::shared_ptr<const files::FileHandle>& folder);
 

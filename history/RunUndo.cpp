@@ -445,11 +445,12 @@ private:
 
 namespace {
 
-/// Prunes the history after an undo, run `undo` spared.
+/// Prunes the history after an undo, run `undo` spared; `undoBytes`, where known, is the room it
+/// takes, which spares measuring every file it keeps.
 void pruneAfterUndo(const RunHistory& history, std::uint64_t undo, std::size_t keep,
-                    std::optional<std::uint64_t> keepBytes) {
+                    std::optional<std::uint64_t> keepBytes, std::optional<std::uint64_t> undoBytes = std::nullopt) {
     history.prune(keep);
-    history.pruneToSize(keepBytes.value_or(history.defaultSizeKept()), undo);
+    history.pruneToSize(keepBytes.value_or(history.defaultSizeKept()), undo, undoBytes);
 }
 
 /// Finishes undo `number` of run `undone`, which was interrupted: it goes on recording into
@@ -517,7 +518,8 @@ std::variant<UndoOutcome, UndoRefusal> undoRun(const files::ProgramFolder& progr
     if (outcome.restoredCount > 0)
         outcome.recordedAs = recorder.number();
     recorder.finish();
-    pruneAfterUndo(history, recorder.number(), keep, keepBytes);
+    // Everything this undo keeps went through its recorder (an undo finished later does not).
+    pruneAfterUndo(history, recorder.number(), keep, keepBytes, recorder.roomTaken());
     return outcome;
 }
 

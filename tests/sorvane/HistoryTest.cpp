@@ -436,11 +436,15 @@ TEST_F(HistoryTest, theRoomARunRemembersIsAtLeastWhatItTakes) {
         tree_.write("site/big.html", std::string(100 * 1024, 'x') + "\r\n<!-- start -->\r\nold\r\n<!-- end -->\r\n");
     ASSERT_EQ(link(linked.c_str(), tree_.at("second-name").c_str()), 0);
     ASSERT_EQ(command({"--run-list", "list"}), sorvane::kExitDone) << err_.str();
+    // The undo, run 2, keeps the pages as the run left them; it too is not measured file by file.
+    ASSERT_EQ(command({"--undo"}), sorvane::kExitDone) << err_.str();
     const history::RunSizes remembered = history::rememberedRunSizes(history().path());
-    ASSERT_EQ(remembered.count(1), 1u);
-    const std::uint64_t measured = history().sizeOnDisk(1);
-    EXPECT_GE(remembered.at(1).bytes, measured);
-    EXPECT_LE(remembered.at(1).bytes, measured + 64 * 1024) << "near what it takes, not far above";
+    for (std::uint64_t run : {1, 2}) {
+        ASSERT_EQ(remembered.count(run), 1u) << run;
+        const std::uint64_t measured = history().sizeOnDisk(run);
+        EXPECT_GE(remembered.at(run).bytes, measured) << run;
+        EXPECT_LE(remembered.at(run).bytes, measured + 64 * 1024) << run << ": near what it takes, not far above";
+    }
 }
 
 TEST_F(HistoryTest, aRunThatChangesNothingPrunesNothing) {
