@@ -60,8 +60,12 @@ const char* BusyRepainter::refusalText() {
     return "処理中です。終わるまでお待ちください。";
 }
 
+bool BusyRepainter::due() const {
+    return sinceLastPaint_.elapsed() >= kPaintEveryMs;
+}
+
 void BusyRepainter::tick() {
-    if (sinceLastPaint_.elapsed() < kPaintEveryMs)
+    if (!due())
         return;
     QCoreApplication::processEvents(refusal_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     sinceLastPaint_.restart();

@@ -23,6 +23,9 @@ public:
     /// Called often during the operation; cheap when it is not yet time to draw.
     void tick();
 
+    /// Whether it is time to draw, so that the next `tick` draws.
+    bool due() const;
+
     /// The words of the tip that refuses input.
     static const char* refusalText();
 

@@ -136,6 +136,10 @@ void WindowRunSink::progressRange(int minimum, int maximum) {
 }
 
 void WindowRunSink::progressValue(int value) {
+    // The bar paints itself at once whenever what it shows changes, a hundred times a run however
+    // short: it takes a value only when the window is drawn anyway, and its last one.
+    if (value < bar_->maximum() && !repainter_.due())
+        return;
     bar_->setValue(value);
     repainter_.tick();
 }
