@@ -106,18 +106,8 @@ Collection walkIntoList(const std::vector<CollectRoot>& roots, const FilePattern
     return collection;
 }
 
-} // namespace
-
-Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
-                const files::TemporaryNames* leftoversOf) {
-    return walkIntoList(roots, pattern, leftoversOf, FileLinks::Taken);
-}
-
-Collection walkInto(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
-                    const files::TemporaryNames* leftoversOf, const FolderFiles& take) {
-    return walkFiles(roots, pattern, leftoversOf, FileLinks::Taken, take);
-}
-
+/// Empties the work table and fills it with `files`, in their order, in one transaction;
+/// afterwards the store's cursor is empty.
 void fillWorkTable(store::Store& store, const PathList& files) {
     WorkTableRows rows(store);
     for (std::size_t file = 0; file < files.size(); ++file)
@@ -125,9 +115,16 @@ void fillWorkTable(store::Store& store, const PathList& files) {
     rows.commit();
 }
 
+} // namespace
+
+Collection walkInto(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
+                    const files::TemporaryNames* leftoversOf, const FolderFiles& take) {
+    return walkFiles(roots, pattern, leftoversOf, FileLinks::Taken, take);
+}
+
 Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                    const files::TemporaryNames* leftoversOf) {
-    Collection collection = walk(roots, pattern, leftoversOf);
+    Collection collection = walkIntoList(roots, pattern, leftoversOf, FileLinks::Taken);
     fillWorkTable(store, collection.files);
     return collection;
 }

@@ -46,23 +46,14 @@ struct Collection {
 Collection collect(store::Store& store, const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                    const files::TemporaryNames* leftoversOf = nullptr);
 
-/// The files that `collect` puts into the work table, in the same order, found without touching
-/// the store: for a caller that goes on with them while the table is filled (see `fillWorkTable`).
-Collection walk(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
-                const files::TemporaryNames* leftoversOf = nullptr);
-
 /// Takes the paths of one folder's files as a walk finds them.
 using FolderFiles = std::function<void(const std::vector<std::string>& paths)>;
 
-/// As `walk`, but each folder's files go to `take` as soon as the folder is listed, in the order
-/// `walk` gives them, rather than into the collection's `files`: for a caller that starts on the
-/// first files while the walk goes on.
+/// The files that `collect` puts into the work table, found without touching the store: each
+/// folder's files go to `take` as soon as the folder is listed, in the table's order, rather than
+/// into the collection's `files`, for a caller that starts on the first files while the walk goes on.
 Collection walkInto(const std::vector<CollectRoot>& roots, const FilePattern& pattern,
                     const files::TemporaryNames* leftoversOf, const FolderFiles& take);
-
-/// Empties the work table `データ` and fills it with `files`, in their order, in one transaction;
-/// afterwards the store's cursor is empty.
-void fillWorkTable(store::Store& store, const PathList& files);
 
 /// As `collect`, but a symbolic link to a file is passed over and counted instead of collected:
 /// for a caller that would show what a page holds, where a link could show a file outside the

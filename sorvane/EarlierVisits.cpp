@@ -89,12 +89,4 @@ std::size_t EarlierVisitFinder::visit(const collect::PathList& pages, std::size_
     }
 }
 
-std::vector<std::size_t> earlierVisits(const collect::PathList& pages) {
-    EarlierVisitFinder finder;
-    std::vector<std::size_t> earlier(pages.size());
-    for (std::size_t page = 0; page < pages.size(); ++page)
-        earlier[page] = finder.visit(pages, page);
-    return earlier;
-}
-
 } // namespace sorvane

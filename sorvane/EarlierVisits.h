@@ -15,7 +15,7 @@
 
 namespace sorvane {
 
-/// What `earlierVisits` gives a page's first visit.
+/// What `EarlierVisitFinder::visit` gives a page's first visit.
 inline constexpr std::size_t kFirstVisit = SIZE_MAX;
 
 /// Finds, page by page in the order of a run, the run's visit before each of the same page (the
@@ -52,8 +52,5 @@ private:
     unsigned placeBits_ = 0;
     std::size_t used_ = 0;
 };
-
-/// For each of `pages`, the place of the run's visit before it of the same page, or kFirstVisit.
-std::vector<std::size_t> earlierVisits(const collect::PathList& pages);
 
 } // namespace sorvane

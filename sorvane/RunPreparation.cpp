@@ -1,5 +1,7 @@
 #include "RunPreparation.h"
 
+#include "WorkTableFilling.h"
+
 namespace sorvane {
 
 namespace {
@@ -39,14 +41,12 @@ void walkPages(const ListSettings& settings, const files::TemporaryNames* leftov
     addUnreadable(collect::walkInto(roots, pagePattern(settings), leftoversOf, take), problems);
 }
 
-collect::PathList collectPages(store::Store& store, const ListSettings& settings,
-                               const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems) {
-    auto roots = collectRoots(settings.folderRows, problems);
-    collect::Collection collection = collect::walk(roots, pagePattern(settings), leftoversOf);
-    addUnreadable(collection, problems);
-    // The work table holds these same paths in this order; they are not read back from it.
-    collect::fillWorkTable(store, collection.files);
-    return std::move(collection.files);
+void collectPages(store::Store& store, const ListSettings& settings, const files::TemporaryNames* leftoversOf,
+                  std::vector<FileProblem>& problems, RunPages& pages) {
+    WorkTableFilling filling(store, pages);
+    walkPages(settings, leftoversOf, problems, [&pages](const std::vector<std::string>& found) { pages.add(found); });
+    pages.finish();
+    filling.commit();
 }
 
 std::vector<std::string> readingRoots(const ListSettings& settings) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListSettings.h"
+#include "RunPages.h"
 #include "RunSink.h"
 
 #include "collect/FileCollector.h"
@@ -18,11 +19,13 @@ inline constexpr std::string_view kMessageTitle = "メッセージ";
 inline constexpr std::string_view kNoCodesMessage = "更新開始コードもしくは更新終了コードが入力されていません。";
 inline constexpr std::string_view kNoFilesMessage = "更新対象ファイルがありません";
 
-/// The pages of the list's folders in the order a run takes them, gathered through the store's
-/// work table. Folders that could not be used are added to `problems`. Leftover temporary files
-/// of `leftoversOf` are removed on the way; a look that must change nothing passes none.
-collect::PathList collectPages(store::Store& store, const ListSettings& settings,
-                               const files::TemporaryNames* leftoversOf, std::vector<FileProblem>& problems);
+/// The pages of the list's folders in the order a run takes them, with their earlier visits, into
+/// `pages` (finished once this returns), gathered through the store's work table, which is filled
+/// while the walk goes on. Folders that could not be used are added to `problems`. Leftover
+/// temporary files of `leftoversOf` are removed on the way; a look that must change nothing
+/// passes none.
+void collectPages(store::Store& store, const ListSettings& settings, const files::TemporaryNames* leftoversOf,
+                  std::vector<FileProblem>& problems, RunPages& pages);
 
 /// Walks the pages that `collectPages` gathers, in the same order, without touching the store;
 /// each folder's pages go to `take` as soon as it is listed: for a run that reads the first pages

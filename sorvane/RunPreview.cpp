@@ -1,6 +1,5 @@
 #include "RunPreview.h"
 
-#include "EarlierVisits.h"
 #include "OpeningAhead.h"
 #include "PageReading.h"
 #include "RunPreparation.h"
@@ -104,7 +103,9 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
 
     std::vector<FileProblem> problems;
     // No leftovers are removed: a look changes nothing in the folders.
-    const collect::PathList pages = collectPages(store_, settings, nullptr, problems);
+    RunPages runPages;
+    collectPages(store_, settings, nullptr, problems, runPages);
+    const collect::PathList& pages = runPages.paths();
     if (refusedForNoPages(pages, problems, sink_))
         return false;
     sink_.progressRange(0, static_cast<int>(pages.size()));
@@ -112,7 +113,7 @@ bool RunPreview::look(const ListSettings& settings, const std::function<void(con
     // A page that the run reaches more than once is shown once, at its first visit, as all its
     // visits leave it: each later visit of the run rewrites what the one before it wrote. A page
     // is named once for what kept it from changing, however often the run reaches it.
-    const std::vector<std::size_t> earlier = earlierVisits(pages);
+    const std::vector<std::size_t>& earlier = runPages.earlier();
     // Only the pages that the run reaches again have later visits: a map, not a list a page.
     std::unordered_map<std::size_t, std::vector<std::size_t>> laterVisits;
     for (std::size_t page = 0; page < pages.size(); ++page) {

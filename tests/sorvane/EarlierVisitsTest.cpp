@@ -12,6 +12,15 @@ namespace {
 
 constexpr std::size_t kFirst = sorvane::kFirstVisit;
 
+/// For each of `pages`, in their order, what the finder gives it.
+std::vector<std::size_t> earlierVisits(const collect::PathList& pages) {
+    sorvane::EarlierVisitFinder finder;
+    std::vector<std::size_t> earlier;
+    for (std::size_t page = 0; page < pages.size(); ++page)
+        earlier.push_back(finder.visit(pages, page));
+    return earlier;
+}
+
 /// Pages of a run, as overlapping rows, links and odd spellings reach them: each later visit of a
 /// page is tied to the latest visit before it, and nothing else is.
 TEST(EarlierVisits, tieEachLaterVisitToTheLatestBeforeItOfTheSamePage) {
@@ -34,7 +43,7 @@ TEST(EarlierVisits, tieEachLaterVisitToTheLatestBeforeItOfTheSamePage) {
         "a.html",                  // 10
     };
     const std::vector<std::size_t> expected = {kFirst, kFirst, 0, 1, kFirst, kFirst, 5, 2, kFirst, kFirst, 9};
-    EXPECT_EQ(sorvane::earlierVisits(pages), expected);
+    EXPECT_EQ(earlierVisits(pages), expected);
 }
 
 TEST(EarlierVisits, leaveAManyPageRunOfDistinctPagesAllFirst) {
@@ -45,7 +54,7 @@ TEST(EarlierVisits, leaveAManyPageRunOfDistinctPagesAllFirst) {
         for (int page = 0; page < 500; ++page)
             pages.push_back(temp.path() + "/" + std::to_string(folder) + "/" + std::to_string(page) + ".html");
     }
-    const std::vector<std::size_t> earlier = sorvane::earlierVisits(pages);
+    const std::vector<std::size_t> earlier = earlierVisits(pages);
     EXPECT_EQ(std::count(earlier.begin(), earlier.end(), kFirst), static_cast<long>(pages.size()));
 }
 
@@ -59,7 +68,7 @@ TEST(EarlierVisits, findLaterVisitsAcrossAGrowingRun) {
         for (std::size_t page = 0; page < kPages; ++page)
             pages.push_back(temp.path() + spelling + std::to_string(page) + ".html");
     }
-    const std::vector<std::size_t> earlier = sorvane::earlierVisits(pages);
+    const std::vector<std::size_t> earlier = earlierVisits(pages);
     for (std::size_t page = 0; page < kPages; ++page) {
         ASSERT_EQ(earlier[page], kFirst) << page;
         ASSERT_EQ(earlier[kPages + page], page) << page;
