@@ -52,7 +52,7 @@ std::vector<DurableReplacements::Failure> DurableReplacements::add(std::size_t t
 
 std::vector<DurableReplacements::Failure> DurableReplacements::finish() {
     std::vector<Failure> failures;
-    if (!waiting_.empty() || inFlight_)
+    if (!waiting_.empty())
         putGroupInPlace(failures);
     if (inFlight_) {
         Group group = std::move(*inFlight_);
@@ -62,8 +62,7 @@ std::vector<DurableReplacements::Failure> DurableReplacements::finish() {
     }
     if (!renamedSinceSync_.empty()) {
         Group last;
-        std::set<dev_t> devices;
-        startSync(last, devices);
+        startSync(last, {});
         waitForSync(last, failures);
     }
     return failures;
