@@ -31,7 +31,11 @@ std::variant<FileHandle, FileError> openRegularFile(const std::string& path, str
 
 std::variant<FileHandle, FileError> openRegularFileAt(int folder, const std::string& name, int flags,
                                                       const std::string& path, struct stat& status) {
-    FileHandle file(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags));
+    const int reading = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags;
+    FileHandle file(::openat(folder, name.c_str(), reading | O_NOATIME));
+    // The system allows O_NOATIME only to the file's owner: anyone else reads as before.
+    if (!file.isOpen() && errno == EPERM)
+        file = FileHandle(::openat(folder, name.c_str(), reading));
     if (!file.isOpen())
         return FileError{path, errno};
     if (fstat(file.fd(), &status) != 0)

@@ -34,7 +34,9 @@ private:
 };
 
 /// Opens a regular file for reading. Anything else (a folder, a named pipe, a device) is
-/// refused without blocking, so no file put in place of another can hang a run.
+/// refused without blocking, so no file put in place of another can hang a run. Reading it leaves
+/// its access time as it was where the file's owner (or root) reads it: a run that reads every
+/// page then writes no inode of the pages it leaves alone.
 std::variant<FileHandle, FileError> openRegularFile(const std::string& path, struct stat& status);
 
 /// As `openRegularFile`, for `name` in the folder open as `folder` (or AT_FDCWD), with `flags`

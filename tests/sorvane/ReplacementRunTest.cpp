@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -307,6 +309,58 @@ TEST_F(ReplacementRunTest, filesThatCannotBeReadOrReplacedAreNamedAndTheOthersUp
     chmod(unreadable.c_str(), 0600);
     EXPECT_EQ(readBytes(unreadable), block);
     EXPECT_EQ(readBytes(good), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+}
+
+/// Sets `path`'s access time to before its modification time, where a read on a file system that
+/// keeps access times (relatime too) moves it; gives the time set.
+timespec readLongAgo(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    const timespec times[2] = {{status.st_mtim.tv_sec - 1000, 0}, {0, UTIME_OMIT}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    return times[0];
+}
+
+long accessSecondOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return status.st_atim.tv_sec;
+}
+
+TEST_F(ReplacementRunTest, pagesLeftAloneKeepTheirAccessTime) {
+    std::string probe = tree_.write("probe.txt", "a read moves my access time");
+    const long probeSet = readLongAgo(probe).tv_sec;
+    (void)readBytes(probe);
+    if (accessSecondOf(probe) == probeSet)
+        GTEST_SKIP() << "the file system under the test's folder keeps no access times";
+    std::string upToDate = tree_.write("a/page.html", "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+    std::string changed = tree_.write("b/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    const long set = readLongAgo(upToDate).tv_sec;
+    EXPECT_TRUE(run(settings()));
+    EXPECT_EQ(accessSecondOf(upToDate), set);
+    EXPECT_EQ(readBytes(changed), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+}
+
+TEST_F(ReplacementRunTest, aPageOfAnotherOwnerIsReadAsBefore) {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "needs root to drop to an ordinary user";
+    std::string others = tree_.write("a/page.html", "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+    std::string own = tree_.write("b/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    giveToNobody(program_.path());
+    giveToNobody(tree_.path());
+    // Root's and readable by all: the ordinary user reads it without keeping its access time.
+    ASSERT_EQ(lchown(others.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(others.c_str(), 0644), 0);
+    int result = runAsNobody([&] {
+        auto opened = store::Store::open(program_folder_);
+        auto& store = std::get<store::Store>(opened);
+        RecordingRunSink sink;
+        auto held = holdProgramFolder(program_folder_);
+        sorvane::ReplacementRun run(store, program_folder_, held, sink);
+        return run.renewal(settings()) && sink.reportedProblems.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(own), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
 }
 
 TEST_F(ReplacementRunTest, codesAndContentTypedOnLinuxAreTheSameJisCharacters) {
