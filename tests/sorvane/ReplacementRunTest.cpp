@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 using namespace testing_support;
@@ -28,6 +29,21 @@ namespace {
 class ReplacementRunTest : public ListRunFixture {
 protected:
     bool run(const sorvane::ListSettings& list) { return runList(list, sink_); }
+
+    /// Runs `list` as the ordinary user, with a store and sink of its own: 0 where `judge` finds
+    /// the run's result and what it said as it should be.
+    int runAsNobody(const sorvane::ListSettings& list,
+                    const std::function<bool(bool renewed, const RecordingRunSink&)>& judge) {
+        return testing_support::runAsNobody([&] {
+            auto opened = store::Store::open(program_folder_);
+            auto& store = std::get<store::Store>(opened);
+            RecordingRunSink sink;
+            auto held = holdProgramFolder(program_folder_);
+            sorvane::ReplacementRun run(store, program_folder_, held, sink);
+            const bool renewed = run.renewal(list);
+            return judge(renewed, sink) ? 0 : 1;
+        });
+    }
 
     RecordingRunSink sink_;
 };
@@ -290,19 +306,11 @@ TEST_F(ReplacementRunTest, filesThatCannotBeReadOrReplacedAreNamedAndTheOthersUp
     giveToNobody(tree_.path());
     chmod(unreadable.c_str(), 0);
     chmod(readOnly.c_str(), 0444);
-    int result = runAsNobody([&] {
-        auto opened = store::Store::open(program_folder_);
-        auto& store = std::get<store::Store>(opened);
-        RecordingRunSink sink;
-        auto held = holdProgramFolder(program_folder_);
-        sorvane::ReplacementRun run(store, program_folder_, held, sink);
-        if (!run.renewal(settings()) || sink.reportedProblems.size() != 2)
-            return 1;
+    int result = runAsNobody(settings(), [&](bool renewed, const RecordingRunSink& sink) {
         const auto& problems = sink.reportedProblems;
-        bool named = problems[0].path == unreadable && problems[0].kind == sorvane::FileProblem::Kind::FileUnreadable &&
-                     problems[1].path == readOnly && problems[1].kind == sorvane::FileProblem::Kind::FileNotReplaced &&
-                     problems[1].error == EACCES;
-        return named ? 0 : 2;
+        return renewed && problems.size() == 2 && problems[0].path == unreadable &&
+               problems[0].kind == sorvane::FileProblem::Kind::FileUnreadable && problems[1].path == readOnly &&
+               problems[1].kind == sorvane::FileProblem::Kind::FileNotReplaced && problems[1].error == EACCES;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(readOnly), block);
@@ -351,13 +359,8 @@ TEST_F(ReplacementRunTest, aPageOfAnotherOwnerIsReadAsBefore) {
     // Root's and readable by all: the ordinary user reads it without keeping its access time.
     ASSERT_EQ(lchown(others.c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(others.c_str(), 0644), 0);
-    int result = runAsNobody([&] {
-        auto opened = store::Store::open(program_folder_);
-        auto& store = std::get<store::Store>(opened);
-        RecordingRunSink sink;
-        auto held = holdProgramFolder(program_folder_);
-        sorvane::ReplacementRun run(store, program_folder_, held, sink);
-        return run.renewal(settings()) && sink.reportedProblems.empty() ? 0 : 1;
+    int result = runAsNobody(settings(), [](bool renewed, const RecordingRunSink& sink) {
+        return renewed && sink.reportedProblems.empty();
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(own), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
