@@ -1,4 +1,5 @@
 #include "HistoryRecorder.h"
+#include "RunFolderRemoval.h"
 
 #include "files/FileReplacement.h"
 #include "files/OpenFileLink.h"
@@ -130,8 +131,7 @@ std::variant<HistoryRecorder, files::FileError> HistoryRecorder::start(const fil
         return files::FileError{folder, errno};
     auto opened = openRun(folder, kind, name);
     if (auto* error = std::get_if<files::FileError>(&opened)) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored); // a run that could not start leaves nothing
+        removeRunFolder(folder); // a run that could not start leaves nothing
         return *error;
     }
     HistoryRecorder recorder(number, std::move(folder), std::move(std::get<OpenedRun>(opened)), 0, 0, 0);
@@ -301,8 +301,7 @@ void HistoryRecorder::finish() {
     // The room held for more records is given back.
     fallocate(pages_.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_), kRecordRoomAhead);
     if (recorded_ == 0) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        removeRunFolder(folder_);
         return;
     }
     unlinkat(folderFd_.fd(), std::string(kRunUnfinishedFile).c_str(), 0);

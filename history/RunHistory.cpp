@@ -1,7 +1,9 @@
 #include "RunHistory.h"
+#include "RunFolderRemoval.h"
 #include "RunSizes.h"
 
 #include "files/FileHandle.h"
+#include "files/FolderEntries.h"
 #include "files/PinnedFile.h"
 
 #include <dirent.h>
@@ -321,10 +323,8 @@ std::vector<HistoryRun> RunHistory::runs() const {
 
 void RunHistory::removeEmptyRuns() const {
     for (std::uint64_t number : numbers()) {
-        if (!header(number) || !recordsAnyPage(folderOf(number))) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folderOf(number), ignored);
-        }
+        if (!header(number) || !recordsAnyPage(folderOf(number)))
+            removeRunFolder(folderOf(number));
     }
 }
 
@@ -397,10 +397,8 @@ void RunHistory::prune(std::size_t keep) const {
     auto all = numbers();
     if (all.size() <= keep || !remember(all.back()))
         return;
-    for (std::size_t i = 0; i < all.size() - keep; ++i) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folderOf(all[i]), ignored);
-    }
+    for (std::size_t i = 0; i < all.size() - keep; ++i)
+        removeRunFolder(folderOf(all[i]));
 }
 
 std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number) const {
@@ -418,23 +416,12 @@ std::uint64_t RunHistory::sizeOnDisk(std::uint64_t number, CountedFiles& counted
         return 0;
     // As du counts: allocated blocks, each file once however many names it has.
     std::uint64_t bytes = static_cast<std::uint64_t>(status.st_blocks) * 512;
-    const int listingFd = ::dup(folderFd.fd());
-    DIR* listing = listingFd < 0 ? nullptr : fdopendir(listingFd);
-    if (!listing) {
-        if (listingFd >= 0)
-            ::close(listingFd);
-        return bytes;
-    }
-    while (dirent* entry = readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+    files::eachEntryOf(folderFd.fd(), [&](const dirent& entry) {
         struct stat file {};
-        if (fstatat(folderFd.fd(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fstatat(folderFd.fd(), entry.d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
             counted.insert({file.st_dev, file.st_ino}).second)
             bytes += static_cast<std::uint64_t>(file.st_blocks) * 512;
-    }
-    closedir(listing);
+    });
     return bytes;
 }
 
@@ -469,8 +456,7 @@ void RunHistory::pruneToSize(std::uint64_t bytes, std::optional<std::uint64_t> s
     for (std::size_t i = 0; i < all.size() && total > bytes; ++i) {
         if (spared && all[i] == *spared)
             continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(folderOf(all[i]), ignored);
+        removeRunFolder(folderOf(all[i]));
         total -= sizes[i];
     }
 }
