@@ -434,8 +434,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
             }
         };
         try {
-            walkPages(settings, &temporaryNames_, folderProblems,
-                      [&runPages](const std::vector<std::string>& found) { runPages.add(found); });
+            walkPages(settings, &temporaryNames_, folderProblems, runPages);
         } catch (...) {
             stopped.store(true);
             runPages.finish();

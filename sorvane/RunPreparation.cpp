@@ -36,15 +36,16 @@ collect::FilePattern pagePattern(const ListSettings& settings) {
 } // namespace
 
 void walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
-               std::vector<FileProblem>& problems, const collect::FolderFiles& take) {
+               std::vector<FileProblem>& problems, RunPages& pages) {
     auto roots = collectRoots(settings.folderRows, problems);
+    auto take = [&pages](const std::vector<std::string>& found) { pages.add(found); };
     addUnreadable(collect::walkInto(roots, pagePattern(settings), leftoversOf, take), problems);
 }
 
 void collectPages(store::Store& store, const ListSettings& settings, const files::TemporaryNames* leftoversOf,
                   std::vector<FileProblem>& problems, RunPages& pages) {
     WorkTableFilling filling(store, pages);
-    walkPages(settings, leftoversOf, problems, [&pages](const std::vector<std::string>& found) { pages.add(found); });
+    walkPages(settings, leftoversOf, problems, pages);
     pages.finish();
     filling.commit();
 }

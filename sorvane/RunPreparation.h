@@ -28,10 +28,11 @@ void collectPages(store::Store& store, const ListSettings& settings, const files
                   std::vector<FileProblem>& problems, RunPages& pages);
 
 /// Walks the pages that `collectPages` gathers, in the same order, without touching the store;
-/// each folder's pages go to `take` as soon as it is listed: for a run that reads the first pages,
-/// and fills the work table with them, while the walk goes on (see WorkTableFilling).
+/// each folder's pages are added to `pages` as soon as it is listed (not finished here): for a
+/// run that reads the first pages, and fills the work table with them, while the walk goes on
+/// (see WorkTableFilling).
 void walkPages(const ListSettings& settings, const files::TemporaryNames* leftoversOf,
-               std::vector<FileProblem>& problems, const collect::FolderFiles& take);
+               std::vector<FileProblem>& problems, RunPages& pages);
 
 /// The folders of the list's rows that a run reads pages from: each page is reached from the
 /// one it lies under without following a link below it.
