@@ -349,6 +349,21 @@ TEST_F(ReplacementRunTest, pagesLeftAloneKeepTheirAccessTime) {
     EXPECT_EQ(readBytes(changed), "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
 }
 
+// The work table already holds the pages of the run before, so a second run writes nothing to the
+// store either.
+TEST_F(ReplacementRunTest, aSecondRunOverTheSamePagesLeavesTheStoreFileAsItWas) {
+    tree_.write("a/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    tree_.write("b/page.html", "<!-- start -->\r\nnew\r\n<!-- end -->\r\n");
+    EXPECT_TRUE(run(settings()));
+    const std::string storeFile = program_folder_.file(files::kStoreFileName);
+    const std::string before = readBytes(storeFile);
+    EXPECT_TRUE(run(settings()));
+    EXPECT_EQ(readBytes(storeFile), before);
+    tree_.write("c/page.html", "<!-- start -->\r\nold\r\n<!-- end -->\r\n");
+    EXPECT_TRUE(run(settings()));
+    EXPECT_NE(readBytes(storeFile), before);
+}
+
 TEST_F(ReplacementRunTest, aPageOfAnotherOwnerIsReadAsBefore) {
     if (!runningAsRoot())
         GTEST_SKIP() << "needs root to drop to an ordinary user";
