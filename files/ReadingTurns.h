@@ -14,8 +14,10 @@ class ReadingTurns {
 public:
     static constexpr std::size_t kPagesInTurn = 16;
 
-    /// One reading thread per core, at most four: the thread that takes what they read mostly waits.
-    ReadingTurns() : readers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4)) {}
+    /// One reading thread per core, at most six: where nothing is to be written (a dry run, a run
+    /// over pages already up to date) the readers are what the run waits for, and past six they
+    /// cost one another more than they read.
+    ReadingTurns() : readers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 6)) {}
 
     std::size_t readers() const { return readers_; }
     static bool startsTurn(std::size_t page) { return page % kPagesInTurn == 0; }
