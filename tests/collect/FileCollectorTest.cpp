@@ -1,4 +1,5 @@
 #include "support/AsUser.h"
+#include "support/NewStore.h"
 #include "support/TempFolder.h"
 
 #include "collect/FileCollector.h"
@@ -14,12 +15,7 @@ namespace {
 
 class FileCollectorTest : public testing::Test {
 protected:
-    FileCollectorTest() : store_(open()) {}
-
-    store::Store open() {
-        store::initializeStore(files::ProgramFolder(program_.path()));
-        return std::move(std::get<store::Store>(store::Store::open(files::ProgramFolder(program_.path()))));
-    }
+    FileCollectorTest() : store_(testing_support::newStore(program_.path())) {}
 
     /// The collected paths in `ID` order, with the tree's own path cut off.
     std::vector<std::string> collected(const std::vector<collect::CollectRoot>& roots,

@@ -1,3 +1,4 @@
+#include "support/NewStore.h"
 #include "support/TempFolder.h"
 
 #include "collect/WorkTableRows.h"
@@ -18,12 +19,7 @@ struct Row {
 
 class WorkTableRowsTest : public testing::Test {
 protected:
-    WorkTableRowsTest() : store_(open()) {}
-
-    store::Store open() {
-        store::initializeStore(files::ProgramFolder(program_.path()));
-        return std::move(std::get<store::Store>(store::Store::open(files::ProgramFolder(program_.path()))));
-    }
+    WorkTableRowsTest() : store_(testing_support::newStore(program_.path())) {}
 
     void insert(const std::string& path, const std::optional<std::string>& flag = std::nullopt) {
         if (flag)

@@ -1,3 +1,4 @@
+#include "support/NewStore.h"
 #include "support/TempFolder.h"
 
 #include "sorvane/WorkTableFilling.h"
@@ -13,11 +14,8 @@ namespace {
 
 class WorkTableFillingTest : public testing::Test {
 protected:
-    WorkTableFillingTest() : store_(open()) { store_.Execute("INSERT INTO データ (名称) VALUES (?) ;", {"earlier"}); }
-
-    store::Store open() {
-        store::initializeStore(files::ProgramFolder(program_.path()));
-        return std::move(std::get<store::Store>(store::Store::open(files::ProgramFolder(program_.path()))));
+    WorkTableFillingTest() : store_(testing_support::newStore(program_.path())) {
+        store_.Execute("INSERT INTO データ (名称) VALUES (?) ;", {"earlier"});
     }
 
     std::vector<std::string> rows() {
