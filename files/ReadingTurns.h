@@ -21,6 +21,7 @@ public:
 
     std::size_t readers() const { return readers_; }
     static bool startsTurn(std::size_t page) { return page % kPagesInTurn == 0; }
+    static std::size_t lastOfTurn(std::size_t page) { return page - page % kPagesInTurn + kPagesInTurn - 1; }
     std::size_t readerOf(std::size_t page) const { return page / kPagesInTurn % readers_; }
     std::size_t firstPageOf(std::size_t reader) const { return reader * kPagesInTurn; }
     std::size_t nextPageOfSameReader(std::size_t page) const {

@@ -405,7 +405,7 @@ bool ReplacementRun::renewal(const ListSettings& settings) {
                 OpeningAhead opening;
                 for (std::size_t page = turns.firstPageOf(first); !stopped.load();
                      page = turns.nextPageOfSameReader(page)) {
-                    std::optional<RunPages::Page> next = runPages.waitFor(page);
+                    std::optional<RunPages::Page> next = runPages.waitFor(page, files::ReadingTurns::lastOfTurn(page));
                     if (!next)
                         break;
                     opening.atPage(page, reader, [&runPages](std::size_t ahead) -> std::optional<std::string> {

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ namespace sorvane {
 
 /// The pages of a run as its walk finds them, taken by reading threads while the walk goes on:
 /// the walk adds a folder's pages at a time, each with its earlier visit, and a reading thread
-/// waits only for the page it is to read next.
+/// waits only for the page it is to read next. A thread ahead of the walk is woken once what it
+/// waits for is there, not at every folder: waking every reading thread at every folder cost the
+/// walk, which did the waking, more than its own work.
 class RunPages {
 public:
     /// A page as a reading thread gets it.
@@ -35,7 +38,12 @@ public:
     /// Waits until `page` is known not to be the last page of the run (which the run itself puts
     /// in place through its copy scratch file) and gives it; nothing for the last page and those
     /// after it, once the walk is finished.
-    std::optional<Page> waitFor(std::size_t page);
+    std::optional<Page> waitFor(std::size_t page) { return waitFor(page, page); }
+
+    /// As `waitFor(page)`, waiting until `through` (a page after it) is known not to be the last:
+    /// a thread that takes several pages in a row waits once for them all, and the walk wakes it
+    /// once rather than at every folder.
+    std::optional<Page> waitFor(std::size_t page, std::size_t through);
 
     /// As `waitFor`, without waiting: nothing for a page not known yet.
     std::optional<Page> known(std::size_t page);
@@ -50,11 +58,23 @@ public:
     const std::vector<std::size_t>& earlier() const { return earlier_; }
 
 private:
+    /// Where a thread waits until `known_` reaches `known` or the walk is finished. Kept as long
+    /// as the list, so that one may be woken after the lock is let go of.
+    struct Waiter {
+        std::size_t known = 0;
+        bool waiting = false;
+        std::condition_variable woken;
+    };
+
     /// The page, where it is known not to be the last; with the lock held.
     std::optional<Page> pageIfKnown(std::size_t page) const;
+    /// Waits, holding `lock`, until at least `known` pages are known or the walk is finished.
+    void waitUntilKnown(std::unique_lock<std::mutex>& lock, std::size_t known);
+    /// Wakes the waiters that `known_` or the finish lets go; takes the lock and lets it go.
+    void wakeWaiters(std::unique_lock<std::mutex> lock);
 
     std::mutex mutex_;
-    std::condition_variable added_;
+    std::deque<Waiter> waiters_;
     collect::PathList paths_;
     std::vector<std::size_t> earlier_;
     /// The pages a reading thread may take: those whose earlier visit is known.

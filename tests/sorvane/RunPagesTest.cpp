@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,31 @@ TEST(RunPages, handEachPageToAWaitingReaderAndWithholdTheLast) {
     EXPECT_FALSE(pages.waitFor(7));
     EXPECT_EQ(pages.paths().size(), 5u);
     EXPECT_EQ(pages.earlier(), (std::vector<std::size_t>{kFirst, kFirst, kFirst, 0, kFirst}));
+}
+
+// A reader that takes pages in a row waits for the whole row, or for the end of the walk.
+TEST(RunPages, aReaderWaitingThroughARowGetsItsPageOnceTheRowIsKnownOrTheWalkEnds) {
+    testing_support::TempFolder temp;
+    std::filesystem::create_directory(temp.path() + "/site");
+    const std::string site = temp.path() + "/site/";
+    sorvane::RunPages pages;
+    std::optional<sorvane::RunPages::Page> first, fifth;
+    std::atomic<bool> fifthGiven = false;
+    std::jthread firstReader([&] { first = pages.waitFor(0, 3); });
+    std::jthread fifthReader([&] {
+        fifth = pages.waitFor(4, 7);
+        fifthGiven = true;
+    });
+    for (const char* name : {"0", "1", "2", "3", "4", "5", "6"})
+        pages.add({site + name + ".html"});
+    firstReader.join();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, site + "0.html");
+    EXPECT_FALSE(fifthGiven) << "page 7 is not known yet";
+    pages.finish();
+    fifthReader.join();
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(fifth->path, site + "4.html");
 }
 
 TEST(RunPages, aWalkThatFindsNothingLetsEveryWaitingReaderGo) {
