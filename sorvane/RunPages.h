@@ -17,9 +17,9 @@ namespace sorvane {
 
 /// The pages of a run as its walk finds them, taken by reading threads while the walk goes on:
 /// the walk adds a folder's pages at a time, each with its earlier visit, and a reading thread
-/// waits only for the page it is to read next. A thread ahead of the walk is woken once what it
-/// waits for is there, not at every folder: waking every reading thread at every folder cost the
-/// walk, which did the waking, more than its own work.
+/// waits only for the pages it is to read next. A thread ahead of the walk is woken once what it
+/// waits for is there, not at every folder: waking every reading thread at every folder took a
+/// third of the walk's own time.
 class RunPages {
 public:
     /// A page as a reading thread gets it.
@@ -35,14 +35,11 @@ public:
     /// No page comes after those added; wakes every waiting thread.
     void finish();
 
-    /// Waits until `page` is known not to be the last page of the run (which the run itself puts
-    /// in place through its copy scratch file) and gives it; nothing for the last page and those
-    /// after it, once the walk is finished.
-    std::optional<Page> waitFor(std::size_t page) { return waitFor(page, page); }
-
-    /// As `waitFor(page)`, waiting until `through` (a page after it) is known not to be the last:
-    /// a thread that takes several pages in a row waits once for them all, and the walk wakes it
-    /// once rather than at every folder.
+    /// Waits until `through` (`page` or a page after it) is known not to be the last page of the
+    /// run (which the run itself puts in place through its copy scratch file), or the walk is
+    /// finished, and gives `page`; nothing for the last page and those after it, once the walk is
+    /// finished. A thread that takes several pages in a row waits once for them all, and the walk
+    /// wakes it once rather than at every folder.
     std::optional<Page> waitFor(std::size_t page, std::size_t through);
 
     /// As `waitFor`, without waiting: nothing for a page not known yet.

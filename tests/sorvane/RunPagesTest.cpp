@@ -23,7 +23,7 @@ TEST(RunPages, handEachPageToAWaitingReaderAndWithholdTheLast) {
     const std::string site = temp.path() + "/site/";
     sorvane::RunPages pages;
     std::optional<sorvane::RunPages::Page> third;
-    std::jthread reader([&] { third = pages.waitFor(2); });
+    std::jthread reader([&] { third = pages.waitFor(2, 2); });
     std::vector<std::string> firstFolder = {site + "a.html", site + "b.html", site + "c.html"};
     pages.add(firstFolder);
     // The same folder again, by another spelling: its page a is visited a second time.
@@ -33,12 +33,12 @@ TEST(RunPages, handEachPageToAWaitingReaderAndWithholdTheLast) {
     ASSERT_TRUE(third);
     EXPECT_EQ(third->path, site + "c.html");
     EXPECT_FALSE(third->laterVisit);
-    const auto again = pages.waitFor(3);
+    const auto again = pages.waitFor(3, 3);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->laterVisit);
     pages.finish();
-    EXPECT_FALSE(pages.waitFor(4));
-    EXPECT_FALSE(pages.waitFor(7));
+    EXPECT_FALSE(pages.waitFor(4, 4));
+    EXPECT_FALSE(pages.waitFor(7, 7));
     EXPECT_EQ(pages.paths().size(), 5u);
     EXPECT_EQ(pages.earlier(), (std::vector<std::size_t>{kFirst, kFirst, kFirst, 0, kFirst}));
 }
@@ -74,7 +74,7 @@ TEST(RunPages, aWalkThatFindsNothingLetsEveryWaitingReaderGo) {
     {
         std::vector<std::jthread> readers;
         for (std::size_t i = 0; i < got.size(); ++i)
-            readers.emplace_back([&, i] { got[i] = pages.waitFor(i * 16); });
+            readers.emplace_back([&, i] { got[i] = pages.waitFor(i * 16, i * 16); });
         pages.finish();
     }
     for (const auto& page : got)
